@@ -1,0 +1,34 @@
+// The consistency check: pairs of examples that agree on their attribute
+// values but carry different decisions.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/table.h"
+
+namespace veltrane {
+
+struct ConsistencyResult {
+    /// One mark per example, 1 when it takes part in a conflict.
+    std::vector<int> conflicts;
+    /// The conflicting pairs (0-based, first < second) in the order they are reported.
+    std::vector<std::pair<int, int>> pairs;
+    /// The comment block put in front of the table's text.
+    std::string block;
+    bool inconsistent() const { return !pairs.empty(); }
+};
+
+/// Finds the conflicting pairs of a loaded table. Example i conflicts with a
+/// later example j when i covers j as a rule would (i's unknown values match
+/// anything), i has a known attribute value, and the decisions differ.
+/// Sets the table's `inconsistent` flag.
+ConsistencyResult CheckConsistency(dTable& table);
+
+/// The table's text without the examples marked in conflicts, and without
+/// comments: the header as TableText writes it, then every kept example with
+/// its separator and line end.
+std::string ConflictFreeText(const dTable& table, const std::vector<int>& conflicts);
+
+}  // namespace veltrane

@@ -1,0 +1,47 @@
+// Rule simplification: dropping conditions, absorption, and the two commands
+// that apply them to a rule set against a table.
+#pragma once
+
+#include <string>
+
+#include "model/coded.h"
+#include "model/messages.h"
+#include "model/ruleset.h"
+#include "model/table.h"
+
+namespace veltrane {
+
+/// Removes the conditions of rule that do not change which examples of table
+/// it covers; returns the number of conditions left.
+int DropConditions(int* rule, const dTable& table);
+
+/// Removes from rules every rule that another rule of the list covers (the
+/// more general survives; of equals, the earlier). With protectLast the last
+/// rule takes part in no comparison. Returns the kept rules in order, with
+/// their own statistics.
+RuleList Absorb(const RuleList& rules, const dTable& table, bool protectLast);
+
+/// The text of the Rule Info box for a rule set, typed by its `unordered` option.
+std::string RuleInfoText(const RuleSet& rules);
+
+/// The outcome of a simplification command.
+struct SimplifyResult {
+    bool produced = false;   ///< a new rule set was made
+    std::string text;        ///< its text
+    int removed = 0;         ///< rules or conditions removed
+    std::string doneMessage; ///< "%d rule(s) removed." or "%d complex(es) removed."
+};
+
+/// The checks shared by the commands that combine a rule set with a table;
+/// shows the first failure's message (warning icon) and returns false.
+bool CheckCombinable(const dTable& table, const RuleSet& rules, MessageSink& sink);
+
+/// Absorption of a rule set against a table: the checks, coding, absorbing
+/// (the last rule protected when the set is ordered) and the new text.
+/// Refusals are shown through sink; the done message is left to the caller.
+SimplifyResult ApplyAbsorption(const dTable& table, const RuleSet& rules, bool ordered, MessageSink& sink);
+
+/// Dropping conditions of every rule of a rule set against a table.
+SimplifyResult ApplyDroppingConditions(const dTable& table, const RuleSet& rules, MessageSink& sink);
+
+}  // namespace veltrane

@@ -1,0 +1,119 @@
+// Shared pieces of veltrane-cli: argument parsing, the standard-error message
+// sink, input loading and atomic output.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/messages.h"
+#include "model/ruleset.h"
+#include "model/table.h"
+
+namespace veltrane::cli {
+
+enum Exit { kDone = 0, kRefused = 1, kUsage = 2, kFileError = 3 };
+
+/// Writes each message box to standard error as "error: ", "warning: " or
+/// "info: " plus the text, then a blank line. Questions get `answer`.
+class StderrSink : public MessageSink {
+public:
+    Answer answer = Answer::No;
+    Answer show(MessageKind kind, const std::string& caption, const std::string& text) override;
+};
+
+/// Thrown for a usage error; main prints it with the usage and exits 2.
+struct UsageError {
+    std::string text;
+};
+/// Thrown when a file cannot be read or written; main exits 3.
+struct FileError {
+    std::string text;
+};
+
+/// Parsed arguments of one command.
+class Args {
+public:
+    /// options: name (without "--") -> whether it takes a value.
+    Args(const std::vector<std::string>& argv, const std::map<std::string, bool>& options);
+
+    std::vector<std::string> positional;
+    bool has(const std::string& name) const { return values_.count(name) > 0; }
+    std::string get(const std::string& name, const std::string& fallback = std::string()) const;
+    int getInt(const std::string& name, int fallback) const;
+    double getDouble(const std::string& name, double fallback) const;
+    bool getOnOff(const std::string& name, bool fallback) const;
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+/// The options every command understands besides its own.
+std::map<std::string, bool> WithCommon(std::map<std::string, bool> options);
+
+/// The per-table settings that the Defaults dialog edits.
+struct TableSettings {
+    int unknownChar = '?';
+    int maxStar = 15;
+    double significanceThreshold = 0.99;
+    bool allowNegation = true;
+    bool dropDuringGeneration = true;
+    bool dropAfterGeneration = false;
+    bool absorption = true;
+    int subTableCount = 10;
+    int trainPercent = 90;
+};
+/// Option names of the table settings, for Args.
+std::map<std::string, bool> TableSettingOptions();
+TableSettings ReadTableSettings(const Args& args);
+
+/// Reads a whole file; throws FileError.
+std::string ReadFile(const std::string& path);
+/// The file name without folders.
+std::string BaseName(const std::string& path);
+
+/// A table loaded as the table window loads it: LoadTable, the error state on
+/// failure, and the silent consistency check afterwards.
+struct LoadedTable {
+    dTable table;
+    std::string title;
+    std::string text;  ///< the file's text
+    bool ok() const { return table.loaded && !table.inError; }
+};
+LoadedTable LoadTableFile(const std::string& path, const Args& args, MessageSink& sink, int unknownChar = '?',
+                          int maxStar = 15);
+
+/// A rule set built as the rule set window builds it.
+struct LoadedRules {
+    RuleSet rules;
+    std::string title;
+    bool ok() const { return rules.loadComplete && !rules.hasErrors; }
+};
+LoadedRules LoadRulesFile(const std::string& path, const Args& args, MessageSink& sink);
+
+/// Writes a result document to standard output, or atomically to -o FILE.
+void WriteOutput(const Args& args, const std::string& text);
+/// Writes text to path through a temporary file and a rename.
+void WriteFileAtomic(const std::string& path, const std::string& text);
+
+/// Builds a rule set from written text, as a new rule set document does; its
+/// messages go to sink.
+void RebuildRules(const std::string& text, MessageSink& sink);
+
+/// One command of the tool.
+struct Command {
+    std::string name;
+    std::string usage;    ///< the line after "veltrane-cli "
+    std::string summary;  ///< one line for --help
+    std::string help;     ///< details for COMMAND --help
+    std::function<int(const std::vector<std::string>&)> run;
+};
+/// Registers a command at start-up; commands live in their own source files.
+struct Registrar {
+    explicit Registrar(Command command);
+};
+std::vector<Command>& Commands();
+
+}  // namespace veltrane::cli

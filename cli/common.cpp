@@ -1,0 +1,256 @@
+#include "cli/cli.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "algorithms/consistency.h"
+
+namespace veltrane::cli {
+
+Answer StderrSink::show(MessageKind kind, const std::string&, const std::string& text)
+{
+    const char* prefix = "info: ";
+    if (kind == MessageKind::Error)
+        prefix = "error: ";
+    else if (kind == MessageKind::Warning)
+        prefix = "warning: ";
+    else if (kind == MessageKind::Question)
+        return answer;
+    std::string block = std::string(prefix) + text + "\n\n";
+    std::fwrite(block.data(), 1, block.size(), stderr);
+    std::fflush(stderr);
+    return Answer::Ok;
+}
+
+Args::Args(const std::vector<std::string>& argv, const std::map<std::string, bool>& options)
+{
+    for (size_t i = 0; i < argv.size(); ++i) {
+        const std::string& a = argv[i];
+        if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            std::string name = a.substr(2);
+            std::string value;
+            bool inlineValue = false;
+            if (auto eq = name.find('='); eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name = name.substr(0, eq);
+                inlineValue = true;
+            }
+            auto it = options.find(name);
+            if (it == options.end())
+                throw UsageError{"unknown option --" + name};
+            if (it->second && !inlineValue) {
+                if (i + 1 >= argv.size())
+                    throw UsageError{"option --" + name + " needs a value"};
+                value = argv[++i];
+            } else if (!it->second && inlineValue) {
+                throw UsageError{"option --" + name + " takes no value"};
+            }
+            values_[name] = value;
+        } else if (a == "-o") {
+            if (i + 1 >= argv.size())
+                throw UsageError{"option -o needs a file name"};
+            values_["o"] = argv[++i];
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            throw UsageError{"unknown option " + a};
+        } else {
+            positional.push_back(a);
+        }
+    }
+}
+
+std::string Args::get(const std::string& name, const std::string& fallback) const
+{
+    auto it = values_.find(name);
+    return it == values_.end() ? fallback : it->second;
+}
+
+int Args::getInt(const std::string& name, int fallback) const
+{
+    if (!has(name))
+        return fallback;
+    const std::string v = get(name);
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end != '\0' || errno == ERANGE || n < -2147483647L || n > 2147483647L)
+        throw UsageError{"option --" + name + " needs a whole number, not '" + v + "'"};
+    return static_cast<int>(n);
+}
+
+double Args::getDouble(const std::string& name, double fallback) const
+{
+    if (!has(name))
+        return fallback;
+    const std::string v = get(name);
+    char* end = nullptr;
+    double d = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end != '\0')
+        throw UsageError{"option --" + name + " needs a number, not '" + v + "'"};
+    return d;
+}
+
+bool Args::getOnOff(const std::string& name, bool fallback) const
+{
+    if (!has(name))
+        return fallback;
+    const std::string v = get(name);
+    if (v == "on")
+        return true;
+    if (v == "off")
+        return false;
+    throw UsageError{"option --" + name + " takes on or off, not '" + v + "'"};
+}
+
+std::map<std::string, bool> WithCommon(std::map<std::string, bool> options)
+{
+    options["o"] = true;
+    options["help"] = false;
+    options["table-title"] = true;
+    options["rules-title"] = true;
+    return options;
+}
+
+std::map<std::string, bool> TableSettingOptions()
+{
+    return {{"unknown-char", true}, {"maxstar", true},     {"threshold", true},  {"negation", true},
+            {"drop-during", true},  {"drop-after", true},  {"absorption", true}, {"subtables", true},
+            {"train", true}};
+}
+
+TableSettings ReadTableSettings(const Args& args)
+{
+    TableSettings s;
+    if (args.has("unknown-char")) {
+        std::string c = args.get("unknown-char");
+        if (c.size() != 1)
+            throw UsageError{"option --unknown-char needs exactly one character"};
+        s.unknownChar = static_cast<unsigned char>(c[0]);
+    }
+    s.maxStar = args.getInt("maxstar", s.maxStar);
+    s.significanceThreshold = args.getDouble("threshold", s.significanceThreshold);
+    s.allowNegation = args.getOnOff("negation", s.allowNegation);
+    s.dropDuringGeneration = args.getOnOff("drop-during", s.dropDuringGeneration);
+    s.dropAfterGeneration = args.getOnOff("drop-after", s.dropAfterGeneration);
+    s.absorption = args.getOnOff("absorption", s.absorption);
+    s.subTableCount = args.getInt("subtables", s.subTableCount);
+    s.trainPercent = args.getInt("train", s.trainPercent);
+    return s;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw FileError{"cannot read " + path + ": " + std::strerror(errno)};
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad())
+        throw FileError{"cannot read " + path};
+    return ss.str();
+}
+
+std::string BaseName(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+LoadedTable LoadTableFile(const std::string& path, const Args& args, MessageSink& sink, int unknownChar, int maxStar)
+{
+    LoadedTable t;
+    t.text = ReadFile(path);
+    t.title = args.get("table-title", BaseName(path));
+    t.table.unknownChar = unknownChar;
+    t.table.maxStar = maxStar;
+    if (!t.table.LoadTable(t.text, sink)) {
+        t.table.loaded = true;
+        t.table.inError = true;
+        return t;
+    }
+    // Every load ends with the silent consistency check.
+    CheckConsistency(t.table);
+    return t;
+}
+
+LoadedRules LoadRulesFile(const std::string& path, const Args& args, MessageSink& sink)
+{
+    LoadedRules r;
+    std::string text = ReadFile(path);
+    r.title = args.get("rules-title", BaseName(path));
+    if (!r.rules.Load(text, sink)) {
+        r.rules.loadComplete = 1;
+        r.rules.hasErrors = 1;
+    }
+    return r;
+}
+
+void WriteFileAtomic(const std::string& path, const std::string& text)
+{
+    namespace fs = std::filesystem;
+    fs::path target(path);
+    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        throw FileError{"cannot write " + path + ": " + std::strerror(errno)};
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int e = errno;
+            ::close(fd);
+            ::unlink(name.data());
+            throw FileError{"cannot write " + path + ": " + std::strerror(e)};
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        int e = errno;
+        ::unlink(name.data());
+        throw FileError{"cannot write " + path + ": " + std::strerror(e)};
+    }
+    ::chmod(name.data(), 0644);
+    if (std::rename(name.data(), path.c_str()) != 0) {
+        int e = errno;
+        ::unlink(name.data());
+        throw FileError{"cannot write " + path + ": " + std::strerror(e)};
+    }
+}
+
+void WriteOutput(const Args& args, const std::string& text)
+{
+    if (args.has("o")) {
+        WriteFileAtomic(args.get("o"), text);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0)
+        throw FileError{"cannot write to standard output"};
+}
+
+void RebuildRules(const std::string& text, MessageSink& sink)
+{
+    RuleSet rules;
+    rules.Load(text, sink);
+}
+
+Registrar::Registrar(Command command) { Commands().push_back(std::move(command)); }
+
+std::vector<Command>& Commands()
+{
+    static std::vector<Command> commands;
+    return commands;
+}
+
+}  // namespace veltrane::cli

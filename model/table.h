@@ -1,0 +1,113 @@
+// The decision table model and its text format.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/messages.h"
+
+namespace veltrane {
+
+/// 1-based position of a value in its column's value list; 0 is the unknown
+/// value; in rules -v means "known and different from value v".
+using ValueCode = int;
+
+/// The distinct values of one column in order of first appearance, with a
+/// hash index so that lookups while loading stay constant-time.
+class ValueList {
+public:
+    int size() const { return static_cast<int>(values_.size()); }
+    bool empty() const { return values_.empty(); }
+    const std::string& operator[](int i) const { return values_[static_cast<size_t>(i)]; }
+    const std::vector<std::string>& values() const { return values_; }
+
+    /// 1-based position of text, 0 when absent.
+    int find(std::string_view text) const;
+    /// Appends text (which must be absent) and returns its position.
+    int append(std::string_view text);
+    void clear();
+
+private:
+    std::vector<std::string> values_;
+    std::unordered_map<std::string, int> index_;
+};
+
+/// Reads the next token of decision table text starting at pos, advancing
+/// pos. The end of the text is text.size(); pos may run past it, exactly as
+/// the format's reader does when it reads at the end.
+bool NextToken(std::string_view text, size_t& pos, std::string& token);
+
+/// A decision table: attribute names, flags, value lists and the examples as
+/// rows of ValueCodes.
+class dTable {
+public:
+    int attributeCount = 0;
+    int exampleCount = 0;
+    int decisionIndex = 0;
+    int valueTotal = 0;
+    int decisionValueCount = 0;
+    bool loaded = false;
+    bool inError = false;
+    bool hasUnknowns = false;
+    bool notBinary = false;
+    bool inconsistent = false;
+    std::vector<std::string> attributeNames;
+    std::string flagLetters;
+    std::vector<ValueList> valueLists;
+    /// exampleCount rows of attributeCount codes, row after row.
+    std::vector<int> examples;
+    int maxStar = 15;
+    int unknownChar = '?';
+
+    dTable() = default;
+    dTable(const dTable& other);
+    dTable& operator=(const dTable& other);
+    dTable(dTable&&) = default;
+    dTable& operator=(dTable&&) = default;
+
+    const int* row(int k) const { return examples.data() + static_cast<size_t>(k) * static_cast<size_t>(attributeCount); }
+    int* row(int k) { return examples.data() + static_cast<size_t>(k) * static_cast<size_t>(attributeCount); }
+    int code(int k, int c) const { return row(k)[c]; }
+
+    /// Builds the model from text. On failure shows one message through sink
+    /// and returns false, with `loaded` false.
+    bool LoadTable(std::string text, MessageSink& sink);
+
+    /// The text of the table: empty when not loaded, "Error" when in error.
+    void TableText(std::string& out) const;
+    std::string TableText() const
+    {
+        std::string s;
+        TableText(s);
+        return s;
+    }
+
+    /// Writes the header lines of TableText (flags and names) to out.
+    void AppendHeader(std::string& out) const;
+
+    /// The values of row r, each followed by a blank; then "; " and CR LF as asked.
+    void ExampleText(std::string& out, int r, bool withSeparator, bool withLineEnd) const;
+
+    /// Appends the text of a code of column a (see ValueText).
+    void AppendValueText(std::string& out, int a, int code) const;
+    std::string ValueText(int a, int code) const
+    {
+        std::string s;
+        AppendValueText(s, a, code);
+        return s;
+    }
+
+    /// Index of the first attribute named name, -1 if none.
+    int AttributeIndex(std::string_view name) const;
+
+    /// The code of text in column a: its 1-based position (negated for a
+    /// leading "~"), -1 when absent.
+    int CodeOfValue(std::string_view text, int a) const;
+
+    void ClearTable();
+};
+
+}  // namespace veltrane

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Golden tests of veltrane-cli: each case directory holds `args` (one line,
+# the arguments, with @ standing for the case directory), `expected.out`,
+# optionally `expected.err` and `expected.code`.
+set -u
+cli="$1"
+root="$2"
+cases="$root/tests/cli/cases"
+pass=0
+fail=0
+for dir in "$cases"/*/; do
+  dir="${dir%/}"
+  name=$(basename "$dir")
+  args=$(sed "s#@#$dir#g" "$dir/args")
+  out=$(mktemp)
+  err=$(mktemp)
+  (cd "$dir" && eval "\"$cli\" $args" >"$out" 2>"$err")
+  code=$?
+  want=0
+  [ -f "$dir/expected.code" ] && want=$(cat "$dir/expected.code")
+  ok=1
+  [ "$code" = "$want" ] || { echo "FAIL $name: exit $code, expected $want"; ok=0; }
+  if [ -f "$dir/expected.out" ] && ! cmp -s "$out" "$dir/expected.out"; then
+    echo "FAIL $name: standard output differs"; diff <(cat -A "$dir/expected.out") <(cat -A "$out") | head -20; ok=0
+  fi
+  if [ -f "$dir/expected.err" ] && ! cmp -s "$err" "$dir/expected.err"; then
+    echo "FAIL $name: standard error differs"; diff "$dir/expected.err" "$err" | head -20; ok=0
+  fi
+  rm -f "$out" "$err"
+  if [ $ok = 1 ]; then pass=$((pass + 1)); else fail=$((fail + 1)); fi
+done
+echo "$pass passed, $fail failed"
+[ $fail = 0 ]
