@@ -1,0 +1,65 @@
+// Table preparation: binarization, replacing unknown values, randomizing the
+// order of the examples and splitting a table into training and testing
+// sub-tables. Each command checks its table, shows its refusal through the
+// sink, and otherwise yields the new table (or, for binarization, its text)
+// without touching the source.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/messages.h"
+#include "model/table.h"
+
+namespace veltrane {
+
+/// The highest ValueCode that the examples hold in column c (0 when none),
+/// plus one when an example holds the unknown value there; 0 for a column
+/// index out of range.
+int ColumnValueCount(const dTable& table, int c);
+
+/// The text of the binarized table, without checks: each column of more than
+/// two values becomes one 0/1 column per value (its unknown-value column
+/// named with the unknown marker), every other column is copied.
+std::string BinarizedText(const dTable& table);
+
+/// Binarization as the command runs it: refuses a table in error (57690,
+/// error icon) and a table that is already binary (57698, warning icon);
+/// otherwise fills text with BinarizedText and returns true.
+bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text);
+
+/// Replace Unknowns: refuses a table in error (57689, error icon) and a table
+/// without unknown values (57697, warning icon). Otherwise result is a copy
+/// of table in which every unknown value holds its column's most frequent
+/// known code (the lowest code on a tie); a column without known values keeps
+/// its unknowns.
+bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result);
+
+/// The order of Randomize: entry i is the source index of the example that
+/// goes to position i. The generator is seeded with 1 on every call, so the
+/// order depends only on n.
+std::vector<int> RandomOrder(int n);
+
+/// Randomize: refuses a table in error (57704, error icon); otherwise result
+/// is a copy of table with its examples in RandomOrder.
+bool RandomizeTable(const dTable& table, MessageSink& sink, dTable& result);
+
+/// One split of a table: the training share and the rest, with their titles.
+struct SplitPart { dTable training; dTable testing; std::string trainingTitle; std::string testingTitle; };
+
+/// The number of training examples of each split: N x (trainPercent / 100)
+/// rounded half up, with trainPercent clamped into 0..100.
+int TrainingSize(int exampleCount, int trainPercent);
+
+/// The title of sub-table r: the first character of the source title (all
+/// bytes of a multi-byte UTF-8 character) and r, then "a" for the testing part.
+std::string SubTableTitle(const std::string& sourceTitle, int r, bool testing);
+
+/// Shows 57706 or 57707 through sink (error icon) and returns false when the table cannot be split.
+/// A table in error is refused with 57705 first. Otherwise parts holds subTableCount splits: split
+/// r gives the training part TrainingSize examples from its start on, cyclically, and the testing
+/// part the examples that follow; each start lies TrainingSize examples after the one before.
+bool SplitTable(const dTable& table, const std::string& sourceTitle, int subTableCount, int trainPercent,
+                MessageSink& sink, std::vector<SplitPart>& parts);
+
+}  // namespace veltrane
