@@ -1,0 +1,34 @@
+// The learning frame shared by AQ and CN2: the preconditions, the timed
+// comment lines, the procedure, absorption and the rule set text.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "model/messages.h"
+#include "model/table.h"
+#include "model/table_options.h"
+
+namespace veltrane {
+
+enum class Learner { Aq, Cn2 };
+
+/// The outcome of a learning command: ok is false when a precondition
+/// refused the table (its message has been shown); text is the new rule set
+/// document's text.
+struct LearningResult {
+    bool ok = false;
+    std::string text;
+};
+
+/// Preconditions in order (57700 error icon, 57693 error icon, AQ only 57703 warning icon), shown through
+/// sink; then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
+/// protected for CN2), "! Stop Time: " + clock() + "\r\n", and the WriteCodedRules text. clock defaults
+/// to the local time of day as HH:MM:SS. maxStar comes from table.maxStar (below 1 treated as 1).
+LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
+                                  MessageSink& sink, const std::function<std::string()>& clock = {});
+
+/// The local time of day as HH:MM:SS (24-hour clock).
+std::string LocalTimeOfDay();
+
+}  // namespace veltrane
