@@ -9,7 +9,7 @@ namespace veltrane {
 Answer RecordingSink::show(MessageKind kind, const std::string& caption, const std::string& text)
 {
     shown.push_back({kind, caption, text});
-    if (kind != MessageKind::Question)
+    if (kind != MessageKind::Question && kind != MessageKind::SaveQuestion)
         return Answer::Ok;
     if (answers.empty())
         return Answer::No;

@@ -8,11 +8,13 @@
 
 namespace veltrane {
 
-/// The icon of a message box; Plain is a box without an icon.
-enum class MessageKind { Error, Warning, Information, Question, Plain };
+/// The icon of a message box; Plain is a box without an icon. Question asks
+/// Yes or No; SaveQuestion (the question whether to save a modified document)
+/// asks Yes, No or Cancel with the warning icon.
+enum class MessageKind { Error, Warning, Information, Question, Plain, SaveQuestion };
 
 /// The answer of a message box; boxes with only an OK button answer Ok.
-enum class Answer { Ok, Yes, No };
+enum class Answer { Ok, Yes, No, Cancel };
 
 /// Every message box of the system goes through a sink. The desktop program
 /// shows a QMessageBox on the user-interface thread, the command line writes
@@ -34,7 +36,7 @@ class NullSink : public MessageSink {
 public:
     Answer show(MessageKind kind, const std::string&, const std::string&) override
     {
-        return kind == MessageKind::Question ? Answer::No : Answer::Ok;
+        return kind == MessageKind::Question || kind == MessageKind::SaveQuestion ? Answer::No : Answer::Ok;
     }
 };
 
@@ -127,6 +129,14 @@ inline constexpr const char* kMaxStarAdjusted =
 // CSV import
 inline constexpr const char* kCsvOpenError = "Sorry, there was an issue opening the file %s , error : %u";
 inline constexpr const char* kCsvDataError = "Sorry, there was an issue with the data in the file %s , error : %u";
+
+// Files and documents of the desktop program
+inline constexpr const char* kSaveChanges = "Save changes to %s?";
+inline constexpr const char* kCannotOpenFile = "Cannot open the file %s.\n%s";
+inline constexpr const char* kCannotSaveFile = "Cannot save the file %s.\n%s";
+inline constexpr const char* kFileTooLarge =
+    "The file %s is too large to open (%lld MB).\nFiles of up to %d MB can be opened.";
+inline constexpr const char* kNewCaption = "New";
 
 // Help and About
 inline constexpr const char* kNoHelpFile = "Sorry, could not find the help file!";
