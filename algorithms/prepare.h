@@ -55,10 +55,19 @@ int TrainingSize(int exampleCount, int trainPercent);
 /// bytes of a multi-byte UTF-8 character) and r, then "a" for the testing part.
 std::string SubTableTitle(const std::string& sourceTitle, int r, bool testing);
 
+/// The checks of Split: a table in error (57705), fewer examples than
+/// sub-tables (57706), a count of 0 or less (57707), each shown through sink
+/// with the error icon; true when the table can be split.
+bool CanSplit(const dTable& table, int subTableCount, MessageSink& sink);
+
+/// Split r alone, for a caller that handles one split at a time: the training
+/// part takes trainingSize examples from r x trainingSize (modulo the example
+/// count) on, cyclically, and the testing part the examples that follow.
+void MakeSplit(const dTable& table, const std::string& sourceTitle, int r, int trainingSize, SplitPart& part);
+
 /// Shows 57706 or 57707 through sink (error icon) and returns false when the table cannot be split.
-/// A table in error is refused with 57705 first. Otherwise parts holds subTableCount splits: split
-/// r gives the training part TrainingSize examples from its start on, cyclically, and the testing
-/// part the examples that follow; each start lies TrainingSize examples after the one before.
+/// A table in error is refused with 57705 first (see CanSplit). Otherwise parts holds subTableCount
+/// splits, each as MakeSplit makes it with TrainingSize(exampleCount, trainPercent).
 bool SplitTable(const dTable& table, const std::string& sourceTitle, int subTableCount, int trainPercent,
                 MessageSink& sink, std::vector<SplitPart>& parts);
 

@@ -1,0 +1,335 @@
+#include "algorithms/prepare.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "algorithms/random.h"
+
+namespace veltrane {
+
+namespace {
+
+// A table the commands cannot work on: its load failed, or it was never loaded.
+bool Unusable(const dTable& table) { return table.inError || !table.loaded; }
+
+// A copy of table that keeps only its first example: copies made from it
+// take the names, flags, value lists and settings without the cost of the
+// whole example matrix, which the caller then replaces. (A copy of a table
+// without examples would be an empty table, so one row stays.)
+dTable Shell(const dTable& table)
+{
+    dTable head(table);
+    if (head.exampleCount > 1) {
+        head.examples.resize(static_cast<size_t>(head.attributeCount));
+        head.examples.shrink_to_fit();
+        head.exampleCount = 1;
+    }
+    return head;
+}
+
+// Puts the source rows named by order[first, first + count) (indices taken
+// modulo the source's example count) into target.
+void TakeRows(const dTable& source, const std::vector<int>& order, dTable& target)
+{
+    const size_t width = static_cast<size_t>(source.attributeCount);
+    target.examples.resize(order.size() * width);
+    int* out = target.examples.data();
+    for (int index : order) {
+        const int* in = source.row(index);
+        std::copy(in, in + width, out);
+        out += width;
+    }
+    target.exampleCount = static_cast<int>(order.size());
+}
+
+}  // namespace
+
+int ColumnValueCount(const dTable& table, int c)
+{
+    if (c < 0 || c >= table.attributeCount)
+        return 0;
+    int highest = 0;
+    bool unknown = false;
+    for (int k = 0; k < table.exampleCount; ++k) {
+        int code = table.code(k, c);
+        if (code == 0)
+            unknown = true;
+        else if (code > highest)
+            highest = code;
+    }
+    return highest + (unknown ? 1 : 0);
+}
+
+std::string BinarizedText(const dTable& table)
+{
+    const std::string unknownText(1, static_cast<char>(table.unknownChar));
+
+    // Per source column: its value count, and for a column that is spread
+    // over V columns, which of them marks unknown values instead of a value.
+    struct Column {
+        int count = 0;
+        bool spread = false;
+        std::vector<char> marksUnknown;  // index k - 1
+    };
+    std::vector<Column> columns(static_cast<size_t>(table.attributeCount));
+
+    std::string flags;
+    std::string names;
+    for (int c = 0; c < table.attributeCount; ++c) {
+        Column& col = columns[static_cast<size_t>(c)];
+        col.count = ColumnValueCount(table, c);
+        col.spread = col.count > 2;
+        const char* flag = c == table.decisionIndex ? "D " : "A ";
+        const std::string& name = table.attributeNames[static_cast<size_t>(c)];
+        if (!col.spread) {
+            flags += flag;
+            names += name;
+            names += ' ';
+            continue;
+        }
+        const ValueList& list = table.valueLists[static_cast<size_t>(c)];
+        col.marksUnknown.assign(static_cast<size_t>(col.count), 0);
+        for (int k = 1; k <= col.count; ++k) {
+            // Past the end of the value list stands the unknown value itself.
+            const std::string& t = k <= list.size() ? list[k - 1] : unknownText;
+            col.marksUnknown[static_cast<size_t>(k - 1)] = t == unknownText;
+            flags += flag;
+            names += name;
+            names += '_';
+            names += t;
+            names += ' ';
+        }
+    }
+
+    std::string out;
+    size_t perRow = 2;
+    for (const Column& col : columns)
+        perRow += col.spread ? static_cast<size_t>(col.count) * 2 : 8;
+    out.reserve(flags.size() + names.size() + 16 + perRow * static_cast<size_t>(table.exampleCount));
+    out += "< ";
+    out += flags;
+    out += "> \r\n[ ";
+    out += names;
+    out += "] \r\n";
+    for (int r = 0; r < table.exampleCount; ++r) {
+        const int* row = table.row(r);
+        for (int c = 0; c < table.attributeCount; ++c) {
+            const Column& col = columns[static_cast<size_t>(c)];
+            const int code = row[c];
+            if (!col.spread) {
+                table.AppendValueText(out, c, code);
+                out += ' ';
+                continue;
+            }
+            for (int k = 1; k <= col.count; ++k) {
+                bool set = col.marksUnknown[static_cast<size_t>(k - 1)] ? code == 0 : code == k;
+                out += set ? "1 " : "0 ";
+            }
+        }
+        out += ";\r\n";
+    }
+    return out;
+}
+
+bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text)
+{
+    if (Unusable(table)) {
+        sink.error(StringText(msg::kCannotBinarize));
+        return false;
+    }
+    if (!table.notBinary) {
+        sink.warning(StringText(msg::kAlreadyBinary));
+        return false;
+    }
+    text = BinarizedText(table);
+    return true;
+}
+
+bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result)
+{
+    if (Unusable(table)) {
+        sink.error(StringText(msg::kCannotReplaceUnknowns));
+        return false;
+    }
+    if (!table.hasUnknowns) {
+        sink.warning(StringText(msg::kNoUnknowns));
+        return false;
+    }
+    result = table;
+    bool stillUnknown = false;
+    std::vector<int> counts;
+    for (int c = 0; c < result.attributeCount; ++c) {
+        counts.assign(static_cast<size_t>(result.valueLists[static_cast<size_t>(c)].size()) + 1, 0);
+        bool unknown = false;
+        for (int k = 0; k < result.exampleCount; ++k) {
+            int code = result.code(k, c);
+            if (code == 0) {
+                unknown = true;
+                continue;
+            }
+            if (code < 0)
+                continue;
+            if (static_cast<size_t>(code) >= counts.size())
+                counts.resize(static_cast<size_t>(code) + 1, 0);
+            ++counts[static_cast<size_t>(code)];
+        }
+        if (!unknown)
+            continue;
+        // The first code with the highest count: the lowest code wins a tie.
+        int replacement = 0;
+        for (size_t v = 1; v < counts.size(); ++v)
+            if (counts[v] > 0 && (replacement == 0 || counts[v] > counts[static_cast<size_t>(replacement)]))
+                replacement = static_cast<int>(v);
+        if (replacement == 0) {
+            stillUnknown = true;
+            continue;
+        }
+        for (int k = 0; k < result.exampleCount; ++k) {
+            int* row = result.row(k);
+            if (row[c] == 0)
+                row[c] = replacement;
+        }
+    }
+    result.hasUnknowns = stillUnknown;
+    return true;
+}
+
+std::vector<int> RandomOrder(int n)
+{
+    std::vector<int> order;
+    if (n <= 0)
+        return order;
+    order.reserve(static_cast<size_t>(n));
+    // A flag per example says whether it was chosen already; scanning the
+    // chosen indices one by one would give the same order at quadratic cost.
+    std::vector<char> chosen(static_cast<size_t>(n), 0);
+    RandomGenerator generator(1);
+    const uint32_t count = static_cast<uint32_t>(n);
+    // One draw reaches only 0..32767; beyond that two draws make one number.
+    const bool wide = n > RandomGenerator::kMax + 1;
+    for (int i = 0; i < n; ++i) {
+        uint32_t index;
+        do {
+            uint32_t draw = static_cast<uint32_t>(generator.Next());
+            if (wide) {
+                uint32_t low = static_cast<uint32_t>(generator.Next());
+                draw = (draw << 15) | low;
+            }
+            index = draw % count;
+        } while (chosen[index]);
+        chosen[index] = 1;
+        order.push_back(static_cast<int>(index));
+    }
+    return order;
+}
+
+bool RandomizeTable(const dTable& table, MessageSink& sink, dTable& result)
+{
+    if (Unusable(table)) {
+        sink.error(StringText(msg::kCannotRandomize));
+        return false;
+    }
+    result = Shell(table);
+    TakeRows(table, RandomOrder(table.exampleCount), result);
+    return true;
+}
+
+int TrainingSize(int exampleCount, int trainPercent)
+{
+    const int percent = std::clamp(trainPercent, 0, 100);
+    return static_cast<int>(static_cast<double>(exampleCount) * (static_cast<double>(percent) / 100.0) + 0.5);
+}
+
+std::string SubTableTitle(const std::string& sourceTitle, int r, bool testing)
+{
+    size_t length = 0;
+    if (!sourceTitle.empty()) {
+        const unsigned char lead = static_cast<unsigned char>(sourceTitle[0]);
+        size_t want = 1;
+        if (lead >= 0xC0 && lead <= 0xDF)
+            want = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            want = 3;
+        else if (lead >= 0xF0 && lead <= 0xF7)
+            want = 4;
+        length = 1;
+        while (length < want && length < sourceTitle.size() &&
+               (static_cast<unsigned char>(sourceTitle[length]) & 0xC0) == 0x80)
+            ++length;
+    }
+    std::string title = sourceTitle.substr(0, length);
+    title += std::to_string(r);
+    if (testing)
+        title += 'a';
+    return title;
+}
+
+bool CanSplit(const dTable& table, int subTableCount, MessageSink& sink)
+{
+    if (Unusable(table)) {
+        sink.error(StringText(msg::kCannotSplit));
+        return false;
+    }
+    if (table.exampleCount < subTableCount) {
+        sink.error(StringText(msg::kTooFewExamples));
+        return false;
+    }
+    if (subTableCount <= 0) {
+        sink.error(StringText(msg::kInvalidSubTables));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void FillSplit(const dTable& table, const dTable& shell, const std::string& sourceTitle, int r, int trainingSize,
+               SplitPart& part)
+{
+    const int N = table.exampleCount;
+    const int n = std::clamp(trainingSize, 0, N);
+    // Split r starts n examples after split r - 1, so at r x n modulo N.
+    int index = static_cast<int>(static_cast<int64_t>(r) * n % N);
+    std::vector<int> training;
+    std::vector<int> testing;
+    training.reserve(static_cast<size_t>(n));
+    testing.reserve(static_cast<size_t>(N - n));
+    for (int i = 0; i < N; ++i) {
+        (i < n ? training : testing).push_back(index);
+        if (++index == N)
+            index = 0;
+    }
+    part.training = shell;
+    part.testing = shell;
+    TakeRows(table, training, part.training);
+    TakeRows(table, testing, part.testing);
+    part.trainingTitle = SubTableTitle(sourceTitle, r, false);
+    part.testingTitle = SubTableTitle(sourceTitle, r, true);
+}
+
+}  // namespace
+
+void MakeSplit(const dTable& table, const std::string& sourceTitle, int r, int trainingSize, SplitPart& part)
+{
+    if (table.exampleCount < 1) {
+        part = SplitPart();
+        return;
+    }
+    FillSplit(table, Shell(table), sourceTitle, r, trainingSize, part);
+}
+
+bool SplitTable(const dTable& table, const std::string& sourceTitle, int subTableCount, int trainPercent,
+                MessageSink& sink, std::vector<SplitPart>& parts)
+{
+    parts.clear();
+    if (!CanSplit(table, subTableCount, sink))
+        return false;
+    const int n = TrainingSize(table.exampleCount, trainPercent);
+    const dTable shell = Shell(table);
+    parts.resize(static_cast<size_t>(subTableCount));
+    for (int r = 0; r < subTableCount; ++r)
+        FillSplit(table, shell, sourceTitle, r, n, parts[static_cast<size_t>(r)]);
+    return true;
+}
+
+}  // namespace veltrane

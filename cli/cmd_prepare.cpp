@@ -1,0 +1,152 @@
+// Commands that prepare tables: binarize, replace-unknowns, randomize, split,
+// import-csv.
+#include <filesystem>
+#include <system_error>
+
+#include "algorithms/csv.h"
+#include "algorithms/prepare.h"
+#include "cli/cli.h"
+
+namespace veltrane::cli {
+namespace {
+
+void NeedOneFile(const Args& args)
+{
+    if (args.positional.size() != 1)
+        throw UsageError{"expected one input file"};
+}
+
+// Loads the text that a command built, as its new document would load it; the
+// load's error goes to sink.
+bool LoadBuiltText(const std::string& text, int unknownChar, MessageSink& sink)
+{
+    dTable table;
+    table.unknownChar = unknownChar;
+    return table.LoadTable(text, sink);
+}
+
+int Binarize(const std::vector<std::string>& argv)
+{
+    Args args(argv, WithCommon({{"unknown-char", true}}));
+    NeedOneFile(args);
+    TableSettings s = ReadTableSettings(args);
+    StderrSink sink;
+    LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
+    std::string text;
+    if (!BinarizeTable(t.table, sink, text))
+        return kRefused;
+    WriteOutput(args, text);
+    // The new table takes its settings from the copied model.
+    return LoadBuiltText(text, t.table.unknownChar, sink) ? kDone : kRefused;
+}
+
+int ReplaceUnknownsCommand(const std::vector<std::string>& argv)
+{
+    Args args(argv, WithCommon({{"unknown-char", true}}));
+    NeedOneFile(args);
+    TableSettings s = ReadTableSettings(args);
+    StderrSink sink;
+    LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
+    dTable result;
+    if (!ReplaceUnknowns(t.table, sink, result))
+        return kRefused;
+    WriteOutput(args, result.TableText());
+    return kDone;
+}
+
+int Randomize(const std::vector<std::string>& argv)
+{
+    Args args(argv, WithCommon({{"unknown-char", true}}));
+    NeedOneFile(args);
+    TableSettings s = ReadTableSettings(args);
+    StderrSink sink;
+    LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
+    dTable result;
+    if (!RandomizeTable(t.table, sink, result))
+        return kRefused;
+    WriteOutput(args, result.TableText());
+    return kDone;
+}
+
+int Split(const std::vector<std::string>& argv)
+{
+    Args args(argv, WithCommon({{"unknown-char", true}, {"subtables", true}, {"train", true}, {"out-dir", true}}));
+    NeedOneFile(args);
+    if (args.has("o"))
+        throw UsageError{"split writes its sub-tables to --out-dir, not to -o"};
+    TableSettings s = ReadTableSettings(args);
+    StderrSink sink;
+    LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
+    if (!CanSplit(t.table, s.subTableCount, sink))
+        return kRefused;
+
+    std::string dir = args.get("out-dir");
+    if (args.has("out-dir")) {
+        if (dir.empty())
+            throw UsageError{"option --out-dir needs a folder"};
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (!std::filesystem::is_directory(dir, ec))
+            throw FileError{"cannot write to " + dir + ": not a folder"};
+        if (dir.back() != '/')
+            dir += '/';
+    }
+    // One split at a time, so that memory stays that of one pair of tables.
+    const int n = TrainingSize(t.table.exampleCount, s.trainPercent);
+    std::string listing;
+    SplitPart part;
+    for (int r = 0; r < s.subTableCount; ++r) {
+        MakeSplit(t.table, t.title, r, n, part);
+        for (const auto& [table, title] : {std::pair{&part.training, &part.trainingTitle},
+                                          std::pair{&part.testing, &part.testingTitle}}) {
+            const std::string path = dir + *title + ".d";
+            WriteFileAtomic(path, table->TableText());
+            listing += path;
+            listing += '\n';
+        }
+    }
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
+    if (std::fflush(stdout) != 0)
+        throw FileError{"cannot write to standard output"};
+    return kDone;
+}
+
+int ImportCsv(const std::vector<std::string>& argv)
+{
+    Args args(argv, WithCommon({{"unknown-char", true}}));
+    NeedOneFile(args);
+    TableSettings s = ReadTableSettings(args);
+    StderrSink sink;
+    // The messages name the file by its full path, as a file chooser gives it.
+    std::string path = args.positional[0];
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (!ec)
+        path = full.lexically_normal().string();
+    std::string text;
+    if (!ImportCsvFile(path, sink, text))
+        return kRefused;
+    WriteOutput(args, text);
+    return LoadBuiltText(text, s.unknownChar, sink) ? kDone : kRefused;
+}
+
+const Registrar kBinarize({"binarize", "binarize TABLE.d [--unknown-char C] [-o FILE]",
+                           "spread every column of more than two values over 0/1 columns", "", Binarize});
+const Registrar kReplace({"replace-unknowns", "replace-unknowns TABLE.d [--unknown-char C] [-o FILE]",
+                          "replace each unknown value by its column's most frequent value", "",
+                          ReplaceUnknownsCommand});
+const Registrar kRandomize({"randomize", "randomize TABLE.d [--unknown-char C] [-o FILE]",
+                            "shuffle the examples (the same way on every run)", "", Randomize});
+const Registrar kSplit({"split", "split TABLE.d [--subtables K] [--train P] [--out-dir DIR] [--unknown-char C]",
+                        "write training and testing sub-tables (g0.d, g0a.d, ...) and list their paths",
+                        "DIR is made when it does not exist.\n"
+                        "Split r takes the training share from example r x n on, walking round the\n"
+                        "table, and the testing part the examples that follow; n is P percent of the\n"
+                        "examples, rounded half up.\n",
+                        Split});
+const Registrar kImportCsv({"import-csv", "import-csv FILE.csv [-o FILE]",
+                            "turn a comma-separated file into a decision table (last column the decision)", "",
+                            ImportCsv});
+
+}  // namespace
+}  // namespace veltrane::cli
