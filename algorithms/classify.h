@@ -1,0 +1,156 @@
+// Classification: the Rule Accuracy Test applies a rule set to the examples
+// of a decision table, by the first covering rule (ordered) or by weighted
+// voting of every covering rule (unordered), and writes the statistics report.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "algorithms/checker.h"
+#include "model/messages.h"
+#include "model/ruleset.h"
+#include "model/table.h"
+
+namespace veltrane {
+
+/// The number of values column holds over the examples (or over those whose
+/// rowFilter entry is non-zero): the highest code found (0 when none), plus 1
+/// when one of them holds the unknown value. 0 for a column out of range.
+int ValueCount(const dTable& table, int column, const int* rowFilter = nullptr);
+
+/// The rules of a rule set coded against one table by the test's own fitting.
+struct FittedRules {
+    int columns = 0;
+    int decisionColumn = 0;
+    /// One coded rule per rule of the set, in rule set order.
+    std::vector<int> coded;
+    /// One flag per rule: 1 when every condition names a column of the table.
+    std::vector<char> fits;
+    int fitCount = 0;
+    bool anyUnfit = false;
+    /// The table's decision values, followed by the decision values that only
+    /// the rule set has, in order of their first appearance in it.
+    ValueList decisionValues;
+
+    const int* row(int i) const { return coded.data() + static_cast<size_t>(i) * static_cast<size_t>(columns); }
+    int decision(int i) const { return row(i)[decisionColumn]; }
+};
+
+/// Codes every rule of rules against table for the ordered or the unordered
+/// procedure. A condition on an attribute the table lacks makes the rule not
+/// fit; a value the column lacks makes the condition one that no example
+/// meets (or, negated, no condition at all). Decisions the table lacks get
+/// the codes after its concepts. Returns the number of rules that fit.
+int FitRules(const RuleSet& rules, const dTable& table, bool unordered, FittedRules& out);
+
+/// Which rules cover which examples: +1 when the rule covers the example and
+/// its decision is the example's own, -1 when it covers it with another
+/// decision, 0 otherwise. Only the non-zero cells are held, example by
+/// example, in rule order.
+class CoverageMatrix {
+public:
+    /// One non-zero cell: (rule + 1) for +1, -(rule + 1) for -1.
+    using Cell = int;
+    static int RuleOf(Cell cell) { return (cell < 0 ? -cell : cell) - 1; }
+    static int ValueOf(Cell cell) { return cell < 0 ? -1 : 1; }
+
+    void reset(int rules, int examples);
+    int rules() const { return rules_; }
+    int examples() const { return examples_; }
+
+    /// The cell of one rule and one example.
+    int at(int rule, int example) const;
+    /// The non-zero cells of one example, in rule order.
+    std::span<const Cell> covering(int example) const
+    {
+        return {cells_.data() + start_[static_cast<size_t>(example)],
+                start_[static_cast<size_t>(example) + 1] - start_[static_cast<size_t>(example)]};
+    }
+
+    /// Building, example after example: the cells of the current example in
+    /// rule order, then endExample.
+    void add(int rule, int value) { cells_.push_back(value < 0 ? -(rule + 1) : rule + 1); }
+    void endExample() { start_.push_back(cells_.size()); }
+
+private:
+    int rules_ = 0;
+    int examples_ = 0;
+    std::vector<size_t> start_;
+    std::vector<Cell> cells_;
+};
+
+/// The outcome of classifying every example of a table.
+struct Classification {
+    bool unordered = false;
+    bool allowDefaultRule = true;
+    VoteFormula voteFormula = VoteFormula::SpecificityStrength;
+    CoverageMatrix coverage;
+    /// Per example the decision code assigned, 0 when not classified.
+    std::vector<int> predicted;
+    /// Unordered only: per example the winning vote total (0 when not classified).
+    std::vector<float> exampleScore;
+    /// Unordered only: per rule its vote weight.
+    std::vector<float> ruleWeight;
+};
+
+/// The vote weight of one rule in single precision: strength, specificity x
+/// strength, or (specificity x strength) / spread, where a spread or strength
+/// of 0 leaves the specificity alone.
+float RuleWeight(VoteFormula formula, int specificity, int strength, int spread);
+
+/// Ordered classification: the first covering rule from the top decides; a
+/// default rule fires only when allowDefaultRule is set.
+void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRules& fitted, bool allowDefaultRule,
+                     Classification& out);
+
+/// Unordered classification: every covering rule votes for its decision with
+/// its weight; the largest total wins, a tie going to the decision whose
+/// first covering rule stands highest.
+void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRules& fitted, VoteFormula formula,
+                       Classification& out);
+
+/// The counts of the report. Concepts are the decision codes 1 to C of the
+/// table; the per-concept vectors are indexed by code (entry 0 unused).
+struct OutcomeCounts {
+    int concepts = 0;
+    std::vector<int> inConcept;
+    std::vector<int> notClassified;  ///< own concept j, received something else
+    std::vector<int> incorrect;      ///< received j, own concept another
+    std::vector<int> correct;
+    int notClassifiedTotal = 0;
+    int incorrectTotal = 0;
+    int correctTotal = 0;
+    /// Examples not classified or incorrectly classified, each counted once.
+    int missedTotal = 0;
+    /// missedTotal per example in percent; 100 for a table without examples.
+    double errorRate = 100.0;
+};
+
+OutcomeCounts CountOutcomes(const dTable& table, const std::vector<int>& predicted);
+
+/// Whether unordered classification must be refused: the rule set is not
+/// marked unordered and holds a default rule.
+bool DefaultRuleBlocksUnordered(const RuleSet& rules);
+
+/// The result of one Rule Accuracy Test.
+struct AccuracyRun {
+    bool ok = false;
+    std::string report;
+    Classification classification;
+    OutcomeCounts counts;
+    double errorRate() const { return counts.errorRate; }
+};
+
+/// The Rule Accuracy Test of rules on table: the checks (table and rules
+/// loaded and free of errors; a default rule in an ordered set refuses the
+/// unordered procedure), fitting (no rule fits: message 57694), the
+/// classification and the statistics report. beforeFitting is called once
+/// the checks have passed, where the desktop creates the result document.
+/// Refusals go to sink and leave ok false.
+AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTitle, const RuleSet& rules,
+                                const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
+                                const std::function<void()>& beforeFitting = {});
+
+}  // namespace veltrane

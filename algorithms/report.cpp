@@ -1,0 +1,322 @@
+#include "algorithms/report.h"
+
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+namespace veltrane {
+
+namespace {
+
+void AppendInt(std::string& out, long long n)
+{
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
+    out.append(buffer, result.ptr);
+}
+
+// "%4.3f" of a single-precision figure widened to double, then tail.
+void AppendFixed3(std::string& out, double value, const char* tail)
+{
+    char buffer[512];
+    int n = std::snprintf(buffer, sizeof buffer, "%4.3f%s", value, tail);
+    if (n < 0)
+        return;
+    if (static_cast<size_t>(n) < sizeof buffer)
+        out.append(buffer, static_cast<size_t>(n));
+    else
+        AppendFormat(out, "%4.3f%s", value, tail);
+}
+
+void AppendLine(std::string& out, const char* label, long long n)
+{
+    out += label;
+    AppendInt(out, n);
+    out += "\r\n";
+}
+
+// The column's value list as the model holds it: each value and a blank.
+void AppendValueList(std::string& out, const dTable& table, int column)
+{
+    if (column < 0 || column >= static_cast<int>(table.valueLists.size()))
+        return;
+    for (const std::string& value : table.valueLists[static_cast<size_t>(column)].values()) {
+        out += value;
+        out += ' ';
+    }
+}
+
+void AppendExample(std::string& out, const dTable& table, int k)
+{
+    const int* row = table.row(k);
+    for (int a = 0; a < table.attributeCount; ++a) {
+        table.AppendValueText(out, a, row[a]);
+        out += ' ';
+    }
+}
+
+void AppendConceptLine(std::string& out, const dTable& table, int j)
+{
+    out += "Concept (";
+    if (table.decisionIndex >= 0 && table.decisionIndex < static_cast<int>(table.attributeNames.size()))
+        out += table.attributeNames[static_cast<size_t>(table.decisionIndex)];
+    out += ',';
+    table.AppendValueText(out, table.decisionIndex, j);
+    out += "):\r\n";
+}
+
+void WriteHeader(std::string& out, const std::string& tableTitle, const std::string& rulesTitle,
+                 const Classification& result)
+{
+    out += "Results of applying rule set in ";
+    out += rulesTitle;
+    out += " to decision table in ";
+    out += tableTitle;
+    out += " using\r\n";
+    if (result.unordered) {
+        out += "a matching_factor of 1 (i.e. complete matching) for an unordered\r\n"
+               "rule set where class is determined by the support of other rules\r\n"
+               "(i.e. voting) where each rule votes using the formula: ";
+        out += VoteFormulaText(result.voteFormula);
+        out += "\r\nfor each example that the rule covers.\r\n\r\n";
+    } else {
+        out += "a matching_factor of 1 (i.e. complete matching) for an ordered rule\r\n"
+               "set where class is determined by the first rule encountered that covers\r\n"
+               "the example (checking is done in a top down manner).  Default rule, if\r\n"
+               "present, was ";
+        out += result.allowDefaultRule ? "allowed" : "NOT allowed";
+        out += " to fire.\r\n\r\n";
+    }
+}
+
+void WriteGeneral(std::string& out, const dTable& table, const RuleSet& rules, const OutcomeCounts& counts)
+{
+    long long conditions = 0;
+    for (int i = 0; i < rules.ruleCount; ++i)
+        conditions += rules.conditionCounts[static_cast<size_t>(i)];
+    out += "********************* General Statistics *********************\r\n";
+    AppendLine(out, "Total number of examples: ", table.exampleCount);
+    out += "Total number of attributes in table: ";
+    AppendInt(out, table.attributeCount - 1);
+    out += " (excluding decision)\r\n";
+    AppendLine(out, "Total number of rules: ", rules.ruleCount);
+    AppendLine(out, "Total number of conditions: ", conditions);
+    AppendLine(out, "Total number of examples that were not classified: ", counts.notClassifiedTotal);
+    AppendLine(out, "Total number of examples that were incorrectly classified: ", counts.incorrectTotal);
+    AppendLine(out, "The total number of examples that were correctly classified: ", counts.correctTotal);
+    AppendLine(out, "Total number of examples that were not classified or incorrectly classified: ",
+               counts.missedTotal);
+    out += "Error rate: ";
+    AppendFixed3(out, counts.errorRate, " percent\r\n");
+}
+
+void WriteAttributes(std::string& out, const dTable& table)
+{
+    out += "\r\n\r\n********************* Attributes/Decisions *********************\r\nAttributes:\r\n";
+    for (int c = 0; c < table.attributeCount; ++c) {
+        if (c == table.decisionIndex)
+            continue;
+        out += '\t';
+        out += table.attributeNames[static_cast<size_t>(c)];
+        out += ":\t";
+        AppendValueList(out, table, c);
+        out += "\r\n";
+    }
+    AppendFormat(out, "\r\nAvg Values/Attribute:\r\n\t%lf", AverageValuesPerAttribute(table));
+    out += "\r\n\r\nDecision:\r\n\t";
+    if (table.decisionIndex >= 0 && table.decisionIndex < static_cast<int>(table.attributeNames.size()))
+        out += table.attributeNames[static_cast<size_t>(table.decisionIndex)];
+    out += ":\t";
+    AppendValueList(out, table, table.decisionIndex);
+    out += "\r\n";
+}
+
+void WriteConcepts(std::string& out, const dTable& table, const OutcomeCounts& counts)
+{
+    out += "\r\n\r\n********************* Concepts *********************\r\n";
+    for (int j = 1; j <= counts.concepts; ++j) {
+        const size_t i = static_cast<size_t>(j);
+        AppendConceptLine(out, table, j);
+        AppendLine(out, "\tTotal number of examples that were not classified: ", counts.notClassified[i]);
+        AppendLine(out, "\tTotal number of examples that were incorrectly classified: ", counts.incorrect[i]);
+        AppendLine(out, "\tTotal number of examples that were correctly classified: ", counts.correct[i]);
+        AppendLine(out, "\tTotal number of examples in the concept: ", counts.inConcept[i]);
+    }
+}
+
+// Examples grouped by a code 1..concepts, each group in table order
+// (a counting sort, so that listing every concept stays linear).
+struct Groups {
+    std::vector<size_t> start;
+    std::vector<int> members;
+
+    Groups(const std::vector<int>& code, int concepts)
+    {
+        start.assign(static_cast<size_t>(concepts) + 2, 0);
+        for (int c : code)
+            if (c >= 1 && c <= concepts)
+                ++start[static_cast<size_t>(c) + 1];
+        for (size_t j = 1; j < start.size(); ++j)
+            start[j] += start[j - 1];
+        members.resize(start.back());
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        for (size_t k = 0; k < code.size(); ++k) {
+            int c = code[k];
+            if (c >= 1 && c <= concepts)
+                members[next[static_cast<size_t>(c)]++] = static_cast<int>(k);
+        }
+    }
+};
+
+class ExampleLists {
+public:
+    ExampleLists(std::string& out, const dTable& table, const RuleSet& rules, const Classification& result)
+        : out_(out), table_(table), rules_(rules), result_(result),
+          ruleLines_(static_cast<size_t>(rules.ruleCount))
+    {
+    }
+
+    void heading(const char* text) { out_ += text; }
+    void none() { out_ += "\t\t(none)\r\n"; }
+
+    void exampleLine(int k)
+    {
+        out_ += "\t\t";
+        AppendInt(out_, k + 1);
+        out_ += ") ";
+        AppendExample(out_, table_, k);
+    }
+
+    // An example with its score (unordered) and every rule whose cell is non-zero.
+    void classified(int k)
+    {
+        exampleLine(k);
+        if (result_.unordered) {
+            out_ += ' ';
+            AppendFixed3(out_, static_cast<double>(result_.exampleScore[static_cast<size_t>(k)]), "\r\n");
+        } else
+            out_ += " \r\n";
+        for (CoverageMatrix::Cell cell : result_.coverage.covering(k))
+            out_ += ruleLine(CoverageMatrix::RuleOf(cell));
+    }
+
+private:
+    const std::string& ruleLine(int m)
+    {
+        std::string& line = ruleLines_[static_cast<size_t>(m)];
+        if (line.empty()) {
+            line = "\t\t";
+            std::string text;
+            rules_.RuleText(text, m, false, false);
+            line += text;
+            if (result_.unordered)
+                AppendFixed3(line, static_cast<double>(result_.ruleWeight[static_cast<size_t>(m)]), "\r\n");
+            else
+                line += "\r\n";
+        }
+        return line;
+    }
+
+    std::string& out_;
+    const dTable& table_;
+    const RuleSet& rules_;
+    const Classification& result_;
+    std::vector<std::string> ruleLines_;
+};
+
+void WriteExamples(std::string& out, const dTable& table, const RuleSet& rules, const Classification& result,
+                   const OutcomeCounts& counts)
+{
+    out += "\r\n\r\n********************* Concepts/Examples *********************\r\n";
+    const int concepts = counts.concepts;
+    std::vector<int> own(static_cast<size_t>(table.exampleCount));
+    for (int k = 0; k < table.exampleCount; ++k)
+        own[static_cast<size_t>(k)] = table.code(k, table.decisionIndex);
+    std::vector<int> received(own.size(), 0);
+    for (size_t k = 0; k < received.size() && k < result.predicted.size(); ++k)
+        received[k] = result.predicted[k];
+    Groups byOwn(own, concepts);
+    Groups byReceived(received, concepts);
+    ExampleLists lists(out, table, rules, result);
+
+    for (int j = 1; j <= concepts; ++j) {
+        AppendConceptLine(out, table, j);
+        const size_t i = static_cast<size_t>(j);
+
+        lists.heading("\tList of examples that were not classified:\r\n");
+        bool any = false;
+        for (size_t n = byOwn.start[i]; n < byOwn.start[i + 1]; ++n) {
+            int k = byOwn.members[n];
+            if (received[static_cast<size_t>(k)] == j)
+                continue;
+            lists.exampleLine(k);
+            out += "\r\n";
+            any = true;
+        }
+        if (!any)
+            lists.none();
+
+        lists.heading("\tList of examples that were incorrectly classified:\r\n");
+        any = false;
+        for (size_t n = byReceived.start[i]; n < byReceived.start[i + 1]; ++n) {
+            int k = byReceived.members[n];
+            if (own[static_cast<size_t>(k)] == j)
+                continue;
+            lists.classified(k);
+            any = true;
+        }
+        if (!any)
+            lists.none();
+
+        lists.heading("\tList of examples that were correctly classified:\r\n");
+        any = false;
+        for (size_t n = byOwn.start[i]; n < byOwn.start[i + 1]; ++n) {
+            int k = byOwn.members[n];
+            if (received[static_cast<size_t>(k)] != j)
+                continue;
+            lists.classified(k);
+            any = true;
+        }
+        if (!any)
+            lists.none();
+    }
+}
+
+}  // namespace
+
+double AverageValuesPerAttribute(const dTable& table)
+{
+    const int others = table.attributeCount - 1;
+    if (others <= 0)
+        return 0.0;
+    long long sum = 0;
+    for (int c = 0; c < table.attributeCount; ++c)
+        if (c != table.decisionIndex)
+            sum += ValueCount(table, c);
+    return static_cast<double>(sum) / static_cast<double>(others);
+}
+
+void WriteStatisticsReport(std::string& out, const dTable& table, const std::string& tableTitle,
+                           const RuleSet& rules, const std::string& rulesTitle, const Classification& result,
+                           const OutcomeCounts& counts, const CheckerOptions& options)
+{
+    out.clear();
+    WriteHeader(out, tableTitle, rulesTitle, result);
+    WriteGeneral(out, table, rules, counts);
+    if (options.reportAttributes)
+        WriteAttributes(out, table);
+    if (options.reportConcepts)
+        WriteConcepts(out, table, counts);
+    if (options.reportExamples)
+        WriteExamples(out, table, rules, result, counts);
+}
+
+void WriteStatisticsReport(std::string& out, const dTable& table, const std::string& tableTitle,
+                           const RuleSet& rules, const std::string& rulesTitle, const Classification& result,
+                           const CheckerOptions& options)
+{
+    WriteStatisticsReport(out, table, tableTitle, rules, rulesTitle, result, CountOutcomes(table, result.predicted),
+                          options);
+}
+
+}  // namespace veltrane

@@ -1,0 +1,31 @@
+// The statistics report of the Rule Accuracy Test.
+#pragma once
+
+#include <string>
+
+#include "algorithms/checker.h"
+#include "algorithms/classify.h"
+#include "model/ruleset.h"
+#include "model/table.h"
+
+namespace veltrane {
+
+/// Replaces out with the statistics report of one classification run: the
+/// header, the general statistics, and the sections options asks for (the
+/// attributes and decision, the concepts, the examples by concept). The
+/// procedure, vote formula and default-rule choice are those of result.
+/// Lines end with CR LF.
+void WriteStatisticsReport(std::string& out, const dTable& table, const std::string& tableTitle,
+                           const RuleSet& rules, const std::string& rulesTitle, const Classification& result,
+                           const OutcomeCounts& counts, const CheckerOptions& options);
+
+/// The same, counting the outcomes itself.
+void WriteStatisticsReport(std::string& out, const dTable& table, const std::string& tableTitle,
+                           const RuleSet& rules, const std::string& rulesTitle, const Classification& result,
+                           const CheckerOptions& options);
+
+/// The average number of values per attribute over the columns besides the
+/// decision (0 when there is none).
+double AverageValuesPerAttribute(const dTable& table);
+
+}  // namespace veltrane
