@@ -67,7 +67,9 @@ bool NextToken(std::string_view text, size_t& pos, std::string& token)
         SkipComment(text, pos);
         c = At(text, pos++);
     }
-    if (!IsTokenChar(c) && At(text, pos) == kEnd)
+    // A last character that cannot start a token (a comma included) gives an
+    // empty token that still counts as read.
+    if ((!IsTokenChar(c) || c == ',') && At(text, pos) == kEnd)
         return true;
     if (c == ' ')
         return false;
