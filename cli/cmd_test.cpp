@@ -1,0 +1,95 @@
+// The Rule Accuracy Test: test RULES.r TABLE.d.
+#include "algorithms/classify.h"
+#include "cli/test_options.h"
+
+namespace veltrane::cli {
+
+std::map<std::string, bool> TestOptionNames()
+{
+    return {{"ordered", false}, {"unordered", false}, {"no-default-rule", false}, {"vote", true}, {"report", true}};
+}
+
+TestSettings ReadTestSettings(const Args& args)
+{
+    if (args.has("ordered") && args.has("unordered"))
+        throw UsageError{"--ordered and --unordered exclude each other"};
+    TestSettings settings;
+    CheckerOptions& options = settings.options;
+    if (args.has("ordered"))
+        settings.unordered = false;
+    if (args.has("unordered"))
+        settings.unordered = true;
+    if (args.has("no-default-rule"))
+        options.allowDefaultRule = false;
+    if (args.has("vote")) {
+        const std::string vote = args.get("vote");
+        if (vote == "strength")
+            options.voteFormula = VoteFormula::Strength;
+        else if (vote == "spec-strength")
+            options.voteFormula = VoteFormula::SpecificityStrength;
+        else if (vote == "spec-strength-spread")
+            options.voteFormula = VoteFormula::SpecificityStrengthPerSpread;
+        else
+            throw UsageError{"option --vote takes strength, spec-strength or spec-strength-spread, not '" + vote +
+                             "'"};
+    }
+    if (args.has("report")) {
+        const std::string list = args.get("report");
+        size_t begin = 0;
+        while (true) {
+            size_t end = list.find(',', begin);
+            const std::string item = list.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+            if (item == "attributes")
+                options.reportAttributes = true;
+            else if (item == "concepts")
+                options.reportConcepts = true;
+            else if (item == "examples")
+                options.reportExamples = true;
+            else if (item == "all")
+                options.reportAttributes = options.reportConcepts = options.reportExamples = true;
+            else
+                throw UsageError{"option --report takes a comma list of attributes, concepts, examples or all, "
+                                 "not '" + item + "'"};
+            if (end == std::string::npos)
+                break;
+            begin = end + 1;
+        }
+    }
+    return settings;
+}
+
+namespace {
+
+int Test(const std::vector<std::string>& argv)
+{
+    auto names = WithCommon(TestOptionNames());
+    names["unknown-char"] = true;
+    Args args(argv, names);
+    if (args.positional.size() != 2)
+        throw UsageError{"expected 2 input files"};
+    TableSettings settings = ReadTableSettings(args);
+    TestSettings test = ReadTestSettings(args);
+    StderrSink sink;
+    LoadedRules r = LoadRulesFile(args.positional[0], args, sink);
+    LoadedTable t = LoadTableFile(args.positional[1], args, sink, settings.unknownChar);
+    AccuracyRun run = RunRuleAccuracyTest(t.table, t.title, r.rules, r.title, test.For(r.rules), sink);
+    if (!run.ok)
+        return kRefused;
+    WriteOutput(args, run.report);
+    return kDone;
+}
+
+const Registrar kTest({"test",
+                       "test RULES.r TABLE.d [--ordered|--unordered] [--no-default-rule] "
+                       "[--vote strength|spec-strength|spec-strength-spread] [--report LIST] [--unknown-char C] "
+                       "[-o FILE]",
+                       "apply a rule set to a decision table and write the statistics report",
+                       "The order is the rule set's own (unordered unless it holds a \"( TRUE )\" rule)\n"
+                       "unless --ordered or --unordered is given. Unordered classification votes with\n"
+                       "--vote (default spec-strength); ordered classification lets a default rule fire\n"
+                       "unless --no-default-rule is given. LIST is a comma list of attributes,\n"
+                       "concepts, examples, or all: the report sections besides the general statistics.\n",
+                       Test});
+
+}  // namespace
+}  // namespace veltrane::cli
