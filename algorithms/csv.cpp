@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace veltrane {
@@ -85,11 +86,11 @@ bool ImportCsvFile(const std::string& path, MessageSink& sink, std::string& text
         return openError(errno);
 
     std::string data;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        long length = std::ftell(file.get());
-        if (length > 0)
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        const auto length = std::filesystem::file_size(path, ec);
+        if (!ec)
             data.reserve(static_cast<size_t>(length));
-        std::rewind(file.get());
     }
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
     for (;;) {

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "algorithms/csv.h"
+#include "model/table.h"
+
+using namespace veltrane;
+
+TEST(CsvTableText, Texts)
+{
+    struct Case {
+        const char* name;
+        std::string csv;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the worked example", "outlook,temp,play\r\nsunny,hot,no\r\nrain,,yes\r\n",
+         "< A1 A1 D >\r\n[ outlook temp play ]\r\nsunny hot no ;\r\nrain ? yes ;\r\n"},
+        {"LF, CR only and a last line without a line end", "a,b\nx,y\ry,z\r\nz,x",
+         "< A1 D >\r\n[ a b ]\r\nx y ;\r\ny z ;\r\nz x ;\r\n"},
+        {"a byte-order mark is dropped", "\xEF\xBB\xBFname,class\nv,w\n",
+         "< A1 D >\r\n[ name class ]\r\nv w ;\r\n"},
+        {"one column: only the decision flag", "class\nyes\n", "< D >\r\n[ class ]\r\nyes ;\r\n"},
+        {"spaces become underscores in names and values", "home town,class\nNew York, yes \n",
+         "< A1 D >\r\n[ home_town class ]\r\nNew_York _yes_ ;\r\n"},
+        {"leading, interior and trailing empty fields", "a,b,c\n,x,\nx,,y\n",
+         "< A1 A1 D >\r\n[ a b c ]\r\n? x ? ;\r\nx ? y ;\r\n"},
+        {"a trailing comma in the header adds a column", "a,b,\nx,y,z\n",
+         "< A1 A1 D >\r\n[ a b ? ]\r\nx y z ;\r\n"},
+        {"an empty line is an example without values", "a,b\n\nx,y\n", "< A1 D >\r\n[ a b ]\r\n ;\r\nx y ;\r\n"},
+        {"an empty header line", "\nx\n", "< D >\r\n[  ]\r\nx ;\r\n"},
+        {"quotes are ordinary characters and do not protect commas", "a,b\n\"x,y\",z\n",
+         "< A1 D >\r\n[ a b ]\r\n\"x y\" z ;\r\n"},
+        {"tabs, \"!\" and \";\" are copied verbatim", "a,b\n\tx!,;y\n", "< A1 D >\r\n[ a b ]\r\n\tx! ;y ;\r\n"},
+        {"rows of different lengths are written as they are", "a,b,c\nx,y\nx,y,z,w\n",
+         "< A1 A1 D >\r\n[ a b c ]\r\nx y ;\r\nx y z w ;\r\n"},
+        {"a blank line at the end of the file is a line", "a,b\nx,y\n\r\n",
+         "< A1 D >\r\n[ a b ]\r\nx y ;\r\n ;\r\n"},
+        {"bytes are copied unchanged", "caf\xC3\xA9,class\n\xE2\x82\xAC,x\n",
+         "< A1 D >\r\n[ caf\xC3\xA9 class ]\r\n\xE2\x82\xAC x ;\r\n"},
+        {"no line at all", "", ""},
+        {"only a byte-order mark", "\xEF\xBB\xBF", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CsvTableText(c.csv), c.expected) << c.name;
+}
+
+TEST(CsvTableText, TheWorkedExampleLoadsAsATable)
+{
+    RecordingSink sink;
+    dTable t;
+    ASSERT_TRUE(t.LoadTable(CsvTableText("outlook,temp,play\nsunny,hot,no\nrain,,yes\n"), sink));
+    EXPECT_EQ(t.decisionIndex, 2);
+    EXPECT_EQ(t.flagLetters, "AAD");
+    EXPECT_TRUE(t.hasUnknowns);
+}
+
+class CsvFileTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("veltrane-csv-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Write(const std::string& name, const std::string& data)
+    {
+        std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << data;
+        return path;
+    }
+};
+
+TEST_F(CsvFileTest, ReadsTheFile)
+{
+    std::string big = "a,b\n";
+    for (int i = 0; i < 200000; ++i)
+        big += "x" + std::to_string(i) + ",y\n";
+    const std::string path = Write("big.csv", big);
+    RecordingSink sink;
+    std::string text;
+    ASSERT_TRUE(ImportCsvFile(path, sink, text));
+    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_EQ(text, CsvTableText(big));
+}
+
+TEST_F(CsvFileTest, Messages)
+{
+    const std::string missing = (dir / "missing.csv").string();
+    const std::string empty = Write("empty.csv", "");
+    const std::string folder = dir.string();
+    RecordingSink sink;
+    std::string text = "stale";
+    EXPECT_FALSE(ImportCsvFile(missing, sink, text));
+    EXPECT_TRUE(text.empty());
+    EXPECT_FALSE(ImportCsvFile(empty, sink, text));
+    EXPECT_FALSE(ImportCsvFile(folder, sink, text));
+    ASSERT_EQ(sink.shown.size(), 3u);
+    for (const auto& shown : sink.shown) {
+        EXPECT_EQ(shown.kind, MessageKind::Warning);
+        EXPECT_EQ(shown.caption, "Veltrane");
+    }
+    EXPECT_EQ(sink.shown[0].text, "Sorry, there was an issue opening the file " + missing + " , error : 2");
+    EXPECT_EQ(sink.shown[1].text, "Sorry, there was an issue with the data in the file " + empty + " , error : 0");
+    EXPECT_EQ(sink.shown[2].text, "Sorry, there was an issue opening the file " + folder + " , error : 21");
+}
