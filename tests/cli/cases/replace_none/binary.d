@@ -1,0 +1,4 @@
+< a d >
+[ windy play ]
+true yes ;
+false no ;
