@@ -1,0 +1,111 @@
+// The Rule Accuracy Test on a large table: fitting, classification and the
+// full statistics report (all sections), ordered and unordered.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "algorithms/classify.h"
+#include "generate.h"
+#include "model/ruleset.h"
+#include "model/table.h"
+
+using namespace veltrane;
+
+namespace {
+
+constexpr int kExamples = 100000;
+constexpr int kAttributes = 12;
+constexpr int kRules = 300;
+
+const dTable& Table()
+{
+    static const dTable table = [] {
+        dTable t;
+        NullSink sink;
+        t.LoadTable(bench::GenerateTableText(kExamples, kAttributes), sink);
+        return t;
+    }();
+    return table;
+}
+
+// Rules of two to four conditions (a few negated) on the table's own values,
+// with made-up statistics; the ordered set ends with a default rule.
+RuleSet MakeRules(bool withDefaultRule)
+{
+    const dTable& t = Table();
+    uint64_t state = 987654321;
+    auto next = [&](uint32_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>(static_cast<uint32_t>(state >> 33) % n);
+    };
+    std::string text;
+    for (int i = 0; i < kRules; ++i) {
+        int conditions = 2 + next(3);
+        for (int j = 0; j < conditions; ++j) {
+            int a = next(kAttributes);
+            const ValueList& values = t.valueLists[static_cast<size_t>(a)];
+            if (j > 0)
+                text += "^ ";
+            text += "( " + t.attributeNames[static_cast<size_t>(a)] + ", ";
+            if (next(8) == 0)
+                text += "~";
+            text += values[next(static_cast<uint32_t>(values.size()))] + " ) ";
+        }
+        const ValueList& classes = t.valueLists[static_cast<size_t>(t.decisionIndex)];
+        int strength = next(500);
+        text += "-> ( class, " + classes[next(static_cast<uint32_t>(classes.size()))] + " ) " +
+                std::to_string(strength) + " " + std::to_string(strength + next(300)) + " \r\n";
+    }
+    if (withDefaultRule)
+        text += "( TRUE ) -> ( class, c0 ) 33000 100000 \r\n";
+    RuleSet rules;
+    NullSink sink;
+    rules.Load(text, sink);
+    rules.loadComplete = 1;
+    return rules;
+}
+
+void Run(benchmark::State& state, bool unordered)
+{
+    const dTable& table = Table();
+    RuleSet rules = MakeRules(!unordered);
+    CheckerOptions options = InitialCheckerOptions(rules, VoteFormula::SpecificityStrengthPerSpread);
+    options.reportAttributes = options.reportConcepts = options.reportExamples = true;
+    NullSink sink;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        AccuracyRun run = RunRuleAccuracyTest(table, "big.d", rules, "big.r", options, sink);
+        if (!run.ok)
+            state.SkipWithError("the test was refused");
+        bytes = run.report.size();
+        benchmark::DoNotOptimize(run.report.data());
+    }
+    state.counters["report_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["rules"] = rules.ruleCount;
+}
+
+void BM_ClassifyOrdered(benchmark::State& state) { Run(state, false); }
+void BM_ClassifyUnordered(benchmark::State& state) { Run(state, true); }
+
+// Classification alone (no report), to separate the two costs.
+void BM_ClassifyUnorderedNoReport(benchmark::State& state)
+{
+    const dTable& table = Table();
+    RuleSet rules = MakeRules(false);
+    for (auto _ : state) {
+        FittedRules fitted;
+        FitRules(rules, table, true, fitted);
+        Classification result;
+        ClassifyUnordered(rules, table, fitted, VoteFormula::SpecificityStrengthPerSpread, result);
+        benchmark::DoNotOptimize(result.predicted.data());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ClassifyOrdered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassifyUnordered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassifyUnorderedNoReport)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
