@@ -100,9 +100,11 @@ int CodeRules(RuleList& out, const dTable& table, const RuleSet& rules, MessageS
             bool negated = !v.empty() && v[0] == '~';
             if (negated)
                 v.remove_prefix(1);
+            // A value the column does not know (-1) drops the condition. What
+            // is left after one "~" goes to CodeOfValue as it stands, so a
+            // second "~" is read there as a negation too.
             int code = table.CodeOfValue(v, a);
-            // A value the column does not know drops the condition.
-            rule[static_cast<size_t>(a)] = code <= 0 ? 0 : (negated ? -code : code);
+            rule[static_cast<size_t>(a)] = code == -1 ? 0 : (negated ? -code : code);
         }
         const std::string& dv = rules.decisions[static_cast<size_t>(i)].value;
         int code = dv.empty() || dv[0] == '~' ? -1 : table.CodeOfValue(dv, decision);
@@ -124,6 +126,8 @@ int CodeRules(RuleList& out, const dTable& table, const RuleSet& rules, MessageS
 std::string WriteCodedRules(const std::string& header, const RuleList& list, int count, const dTable& table)
 {
     std::string out = header;
+    if (count <= 0 || table.attributeCount <= 0)
+        return out;
     const int columns = table.attributeCount;
     const int decision = table.decisionIndex;
     const std::string& decisionName = table.attributeNames[static_cast<size_t>(decision)];
