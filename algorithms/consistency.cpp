@@ -23,6 +23,18 @@ uint64_t RowHash(const int* row, int columns, int decision)
     return h;
 }
 
+// Whether two rows hold the same values outside the decision column, and
+// their order when they do not.
+int CompareRows(const int* a, const int* b, int columns, int decision)
+{
+    for (int c = 0; c < columns; ++c) {
+        if (c == decision || a[c] == b[c])
+            continue;
+        return a[c] < b[c] ? -1 : 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 ConsistencyResult CheckConsistency(dTable& table)
@@ -33,14 +45,11 @@ ConsistencyResult CheckConsistency(dTable& table)
     const int columns = table.attributeCount;
     const int decision = table.decisionIndex;
     result.conflicts.assign(static_cast<size_t>(n), 0);
+    auto decisionOf = [&](int k) { return table.row(k)[decision]; };
 
-    // Rows without unknown values can only cover identical rows, so those are
-    // found through groups of equal hashes; a row with unknown values is
-    // compared with every later row.
     std::vector<char> withUnknown(static_cast<size_t>(n), 0);
     std::vector<char> anyKnown(static_cast<size_t>(n), 0);
-    std::vector<std::pair<uint64_t, int>> order;
-    order.reserve(static_cast<size_t>(n));
+    bool unknownRowsToScan = false;
     for (int k = 0; k < n; ++k) {
         const int* r = table.row(k);
         for (int c = 0; c < columns; ++c) {
@@ -51,41 +60,106 @@ ConsistencyResult CheckConsistency(dTable& table)
             else
                 anyKnown[static_cast<size_t>(k)] = 1;
         }
-        if (!withUnknown[static_cast<size_t>(k)])
-            order.emplace_back(RowHash(r, columns, decision), k);
+        if (withUnknown[static_cast<size_t>(k)] && anyKnown[static_cast<size_t>(k)])
+            unknownRowsToScan = true;
     }
-    std::sort(order.begin(), order.end());
-    // For each row without unknowns: its position in order, to walk its group.
-    std::vector<int> place(static_cast<size_t>(n), -1);
-    for (size_t p = 0; p < order.size(); ++p)
-        place[static_cast<size_t>(order[p].second)] = static_cast<int>(p);
 
-    std::vector<int> partners;
+    // A row without unknown values covers exactly the rows equal to it outside
+    // the decision column. Those rows form groups, each in example order; in a
+    // group, skip[p] is the next place whose decision differs from place p's,
+    // so that runs of equal decisions are stepped over and the work follows
+    // the number of conflicts, not the square of the group size.
+    std::vector<int> grouped;
+    grouped.reserve(static_cast<size_t>(n));
+    std::vector<uint64_t> hash(static_cast<size_t>(n), 0);
+    for (int k = 0; k < n; ++k) {
+        if (withUnknown[static_cast<size_t>(k)])
+            continue;
+        hash[static_cast<size_t>(k)] = RowHash(table.row(k), columns, decision);
+        grouped.push_back(k);
+    }
+    std::sort(grouped.begin(), grouped.end(), [&](int a, int b) {
+        if (hash[static_cast<size_t>(a)] != hash[static_cast<size_t>(b)])
+            return hash[static_cast<size_t>(a)] < hash[static_cast<size_t>(b)];
+        int order = CompareRows(table.row(a), table.row(b), columns, decision);
+        return order != 0 ? order < 0 : a < b;
+    });
+    const int m = static_cast<int>(grouped.size());
+    std::vector<int> place(static_cast<size_t>(n), -1);
+    std::vector<int> groupEnd(static_cast<size_t>(m), m);
+    std::vector<int> skip(static_cast<size_t>(m), m);
+    for (int p = m - 1; p >= 0; --p) {
+        const int k = grouped[static_cast<size_t>(p)];
+        place[static_cast<size_t>(k)] = p;
+        if (p + 1 < m) {
+            const int next = grouped[static_cast<size_t>(p) + 1];
+            bool same = hash[static_cast<size_t>(k)] == hash[static_cast<size_t>(next)] &&
+                        CompareRows(table.row(k), table.row(next), columns, decision) == 0;
+            if (same) {
+                groupEnd[static_cast<size_t>(p)] = groupEnd[static_cast<size_t>(p) + 1];
+                skip[static_cast<size_t>(p)] =
+                    decisionOf(next) != decisionOf(k) ? p + 1 : skip[static_cast<size_t>(p) + 1];
+            } else {
+                groupEnd[static_cast<size_t>(p)] = p + 1;
+                skip[static_cast<size_t>(p)] = p + 1;
+            }
+        }
+    }
+
+    // A row with unknown values is compared with the later rows that share
+    // one of its known values, taken from the shortest such list.
+    std::vector<std::vector<std::vector<int>>> rowsWith;
+    if (unknownRowsToScan) {
+        rowsWith.resize(static_cast<size_t>(columns));
+        for (int k = 0; k < n; ++k) {
+            const int* r = table.row(k);
+            for (int c = 0; c < columns; ++c) {
+                if (c == decision || r[c] <= 0)
+                    continue;
+                auto& lists = rowsWith[static_cast<size_t>(c)];
+                if (static_cast<size_t>(r[c]) >= lists.size())
+                    lists.resize(static_cast<size_t>(r[c]) + 1);
+                lists[static_cast<size_t>(r[c])].push_back(k);
+            }
+        }
+    }
+
+    auto conflict = [&](int i, int j) {
+        result.pairs.emplace_back(i, j);
+        result.conflicts[static_cast<size_t>(i)] = 1;
+        result.conflicts[static_cast<size_t>(j)] = 1;
+    };
     for (int i = 0; i < n; ++i) {
         if (!anyKnown[static_cast<size_t>(i)])
             continue;
         const int* ri = table.row(i);
-        partners.clear();
-        if (withUnknown[static_cast<size_t>(i)]) {
-            for (int j = i + 1; j < n; ++j) {
-                const int* rj = table.row(j);
-                if (rj[decision] != ri[decision] && Covers(ri, rj, columns, decision))
-                    partners.push_back(j);
+        const int di = ri[decision];
+        if (!withUnknown[static_cast<size_t>(i)]) {
+            const int p = place[static_cast<size_t>(i)];
+            const int end = groupEnd[static_cast<size_t>(p)];
+            for (int q = p + 1; q < end;) {
+                const int j = grouped[static_cast<size_t>(q)];
+                if (decisionOf(j) == di) {
+                    q = skip[static_cast<size_t>(q)];
+                    continue;
+                }
+                conflict(i, j);
+                ++q;
             }
-        } else {
-            const uint64_t h = order[static_cast<size_t>(place[static_cast<size_t>(i)])].first;
-            for (size_t p = static_cast<size_t>(place[static_cast<size_t>(i)]) + 1;
-                 p < order.size() && order[p].first == h; ++p) {
-                int j = order[p].second;
-                const int* rj = table.row(j);
-                if (rj[decision] != ri[decision] && Covers(ri, rj, columns, decision))
-                    partners.push_back(j);
-            }
+            continue;
         }
-        for (int j : partners) {
-            result.pairs.emplace_back(i, j);
-            result.conflicts[static_cast<size_t>(i)] = 1;
-            result.conflicts[static_cast<size_t>(j)] = 1;
+        const std::vector<int>* shortest = nullptr;
+        for (int c = 0; c < columns; ++c) {
+            if (c == decision || ri[c] == 0)
+                continue;
+            const auto& list = rowsWith[static_cast<size_t>(c)][static_cast<size_t>(ri[c])];
+            if (!shortest || list.size() < shortest->size())
+                shortest = &list;
+        }
+        for (auto it = std::upper_bound(shortest->begin(), shortest->end(), i); it != shortest->end(); ++it) {
+            const int* rj = table.row(*it);
+            if (rj[decision] != di && Covers(ri, rj, columns, decision))
+                conflict(i, *it);
         }
     }
     if (result.pairs.empty())
