@@ -1,0 +1,393 @@
+#include "algorithms/aq.h"
+
+#include <algorithm>
+#include <bit>
+#include <unordered_map>
+
+#include "algorithms/cn2.h"
+
+namespace veltrane {
+
+namespace {
+
+// Uncovered positive and negative examples of cover, in one pass.
+void CountBoth(const ExampleSet& cover, const ExampleSet& uncovered, const ExampleSet& negative, int& pos, int& neg)
+{
+    pos = 0;
+    neg = 0;
+    const int words = cover.wordCount();
+    const ExampleSet::Word* c = cover.data();
+    const ExampleSet::Word* u = uncovered.data();
+    const ExampleSet::Word* n = negative.data();
+    for (int w = 0; w < words; ++w) {
+        pos += std::popcount(c[w] & u[w]);
+        neg += std::popcount(c[w] & n[w]);
+    }
+}
+
+// The first example at or after from that is in both sets, -1 when none.
+int NextInBoth(const ExampleSet& a, const ExampleSet& b, int from)
+{
+    if (from >= a.size())
+        return -1;
+    if (from < 0)
+        from = 0;
+    const int words = a.wordCount();
+    int w = from >> 6;
+    ExampleSet::Word bits = a.data()[w] & b.data()[w] & (~ExampleSet::Word(0) << (from & 63));
+    while (true) {
+        if (bits)
+            return w * 64 + std::countr_zero(bits);
+        if (++w >= words)
+            return -1;
+        bits = a.data()[w] & b.data()[w];
+    }
+}
+
+uint64_t HashInts(const int* values, size_t n, uint64_t h)
+{
+    for (size_t i = 0; i < n; ++i) {
+        h ^= static_cast<uint32_t>(values[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+int EffectiveMaxStar(const dTable& table) { return table.maxStar < 1 ? 1 : table.maxStar; }
+
+void StoreLearnedRule(RuleList& rules, const int* complex, int decision, const CoverageIndex& index,
+                      const TableOptions& options)
+{
+    const dTable& table = index.table();
+    const int columns = table.attributeCount;
+    std::vector<int> rule(complex, complex + columns);
+    ExampleSet cover;
+    index.Cover(rule.data(), cover);
+    if (decision == 0)
+        decision = MajorityDecision(table, cover);
+    rule[static_cast<size_t>(table.decisionIndex)] = decision;
+    const int spread = cover.count();
+    const int strength = cover.countAnd(index.decisionSet(decision));
+    if (options.dropAfterGeneration)
+        index.DropConditions(rule.data(), &cover);
+    rules.push_back(rule.data(), strength, spread, ConditionCount(rule.data(), columns, table.decisionIndex));
+}
+
+std::vector<int> ChooseStar(const std::vector<int>& pos, const std::vector<int>& neg, int maxStar, bool& stop)
+{
+    const int count = static_cast<int>(pos.size());
+    const int places = std::min(std::max(maxStar, 1), count);
+    std::vector<char> chosen(static_cast<size_t>(count), 0);
+    std::vector<int> star;
+    star.reserve(static_cast<size_t>(places));
+    for (int place = 0; place < places; ++place) {
+        // A candidate that excludes every negative example wins outright:
+        // the most uncovered positives, the last one among equals.
+        int pick = -1;
+        for (int i = 0; i < count; ++i)
+            if (!chosen[static_cast<size_t>(i)] && neg[static_cast<size_t>(i)] == 0 && pos[static_cast<size_t>(i)] >= 1 &&
+                (pick < 0 || pos[static_cast<size_t>(i)] >= pos[static_cast<size_t>(pick)]))
+                pick = i;
+        if (pick < 0) {
+            for (int i = 0; i < count; ++i) {
+                if (chosen[static_cast<size_t>(i)])
+                    continue;
+                if (pick < 0) {
+                    pick = i;
+                    continue;
+                }
+                const int ni = neg[static_cast<size_t>(i)], nc = neg[static_cast<size_t>(pick)];
+                const int pi = pos[static_cast<size_t>(i)], pc = pos[static_cast<size_t>(pick)];
+                // The ratios are compared as doubles, as the program always did.
+                if ((ni == 0 && nc != 0) || (ni == 0 && nc == 0 && pi >= pc) ||
+                    (ni != 0 && nc != 0 && static_cast<double>(pi) / ni >= static_cast<double>(pc) / nc))
+                    pick = i;
+            }
+        }
+        if (neg[static_cast<size_t>(pick)] == 0)
+            stop = true;
+        chosen[static_cast<size_t>(pick)] = 1;
+        star.push_back(pick);
+    }
+    return star;
+}
+
+AqSearch::AqSearch(const dTable& table, const TableOptions& options)
+    : table_(table),
+      options_(options),
+      index_(table),
+      columns_(table.attributeCount),
+      decision_(table.decisionIndex),
+      examples_(table.exampleCount),
+      maxStar_(EffectiveMaxStar(table)),
+      star_(table.attributeCount)
+{
+    largestCode_.assign(static_cast<size_t>(columns_), 0);
+    for (int k = 0; k < examples_; ++k)
+        for (int a = 0; a < columns_; ++a)
+            largestCode_[static_cast<size_t>(a)] = std::max(largestCode_[static_cast<size_t>(a)], table.code(k, a));
+    positive_.assign(examples_, false);
+    negative_.assign(examples_, false);
+    uncovered_.assign(examples_, false);
+    scratch_.assign(examples_, false);
+}
+
+void AqSearch::StartConcept(int decision)
+{
+    positive_ = index_.decisionSet(decision);
+    negative_ = index_.all();
+    negative_.andNot(positive_);
+    uncovered_ = positive_;
+}
+
+void AqSearch::CoverPositives(const int* complex)
+{
+    index_.Cover(complex, scratch_);
+    uncovered_.andNot(scratch_);
+}
+
+void AqSearch::DifferenceVector(int seed, int e, bool negationPermitted, int* d) const
+{
+    const int* s = table_.row(seed);
+    const int* x = table_.row(e);
+    for (int a = 0; a < columns_; ++a) {
+        if (a == decision_ || s[a] == x[a])
+            d[a] = 0;
+        else if (options_.allowNegation && negationPermitted && largestCode_[static_cast<size_t>(a)] > 2)
+            d[a] = -x[a];
+        else
+            d[a] = s[a];
+    }
+}
+
+void AqSearch::SetStar(const ComplexList& star)
+{
+    star_ = star;
+    const int n = star_.size();
+    starCover_.resize(static_cast<size_t>(n));
+    starPos_.assign(static_cast<size_t>(n), 0);
+    starNeg_.assign(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        index_.Cover(star_.row(i), starCover_[static_cast<size_t>(i)]);
+        CountBoth(starCover_[static_cast<size_t>(i)], uncovered_, negative_, starPos_[static_cast<size_t>(i)],
+                  starNeg_[static_cast<size_t>(i)]);
+    }
+}
+
+int AqSearch::FindCoveredNegative(int& cursor) const
+{
+    const int last = examples_ - 1;
+    for (int i = 0; i < star_.size(); ++i) {
+        if (cursor == last)
+            cursor = -1;
+        const int found = NextInBoth(starCover_[static_cast<size_t>(i)], negative_, cursor + 1);
+        if (found >= 0) {
+            cursor = found;
+            return found;
+        }
+        cursor = last;
+    }
+    return -1;
+}
+
+StarCandidates AqSearch::SpecializeStar(const int* d, int seed) const
+{
+    StarCandidates out;
+    out.complexes = ComplexList(columns_);
+    const int n = star_.size();
+    for (int i = 0; i < n; ++i) {
+        out.complexes.push_back(star_.row(i));
+        out.parent.push_back(i);
+        out.column.push_back(-1);
+    }
+    const int* s = table_.row(seed);
+    for (int a = 0; a < columns_; ++a) {
+        if (a == decision_ || d[a] == 0)
+            continue;
+        for (int i = 0; i < n; ++i) {
+            const int entry = star_.row(i)[a];
+            if (entry == d[a])
+                continue;
+            const int k = out.complexes.push_back(star_.row(i));
+            // Two negations of different values are replaced by the seed's own value.
+            out.complexes.row(k)[a] = entry < 0 && d[a] < 0 ? s[a] : d[a];
+            out.parent.push_back(i);
+            out.column.push_back(a);
+        }
+    }
+    return out;
+}
+
+void AqSearch::CountOne(const StarCandidates& candidates, int i, ExampleSet& cover) const
+{
+    const int* complex = candidates.complexes.row(i);
+    const int p = i < static_cast<int>(candidates.parent.size()) ? candidates.parent[static_cast<size_t>(i)] : -1;
+    const int a = i < static_cast<int>(candidates.column.size()) ? candidates.column[static_cast<size_t>(i)] : -1;
+    if (p >= 0 && p < star_.size() && a >= 0 && a < columns_ && a != decision_ && star_.row(p)[a] == 0) {
+        // One selector added to a star complex: its coverage narrowed by that selector.
+        const int* parent = star_.row(p);
+        bool same = true;
+        for (int c = 0; c < columns_ && same; ++c)
+            same = c == a || parent[c] == complex[c];
+        if (same) {
+            cover = starCover_[static_cast<size_t>(p)];
+            index_.Restrict(cover, a, complex[a]);
+            return;
+        }
+    }
+    index_.Cover(complex, cover);
+}
+
+void AqSearch::CountCandidates(const StarCandidates& candidates, std::vector<int>& pos, std::vector<int>& neg) const
+{
+    const int n = candidates.complexes.size();
+    pos.assign(static_cast<size_t>(n), 0);
+    neg.assign(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const int p = i < static_cast<int>(candidates.parent.size()) ? candidates.parent[static_cast<size_t>(i)] : -1;
+        const int a = i < static_cast<int>(candidates.column.size()) ? candidates.column[static_cast<size_t>(i)] : -1;
+        if (p >= 0 && p < star_.size() && a < 0 && SameVector(star_.row(p), candidates.complexes.row(i), columns_)) {
+            pos[static_cast<size_t>(i)] = starPos_[static_cast<size_t>(p)];
+            neg[static_cast<size_t>(i)] = starNeg_[static_cast<size_t>(p)];
+            continue;
+        }
+        CountOne(candidates, i, scratch_);
+        CountBoth(scratch_, uncovered_, negative_, pos[static_cast<size_t>(i)], neg[static_cast<size_t>(i)]);
+    }
+}
+
+void AqSearch::NextStar(const StarCandidates& candidates, bool& stop)
+{
+    std::vector<int> pos, neg;
+    CountCandidates(candidates, pos, neg);
+    std::vector<int> chosen = ChooseStar(pos, neg, maxStar_, stop);
+    // Once stop is set only the first complex survives the cut, so the
+    // others need neither coverage nor dropping.
+    if (stop && chosen.size() > 1)
+        chosen.resize(1);
+    ComplexList next(columns_);
+    std::vector<ExampleSet> covers(chosen.size());
+    std::vector<int> nextPos, nextNeg;
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        const int i = chosen[k];
+        next.push_back(candidates.complexes.row(i));
+        const int p = i < static_cast<int>(candidates.parent.size()) ? candidates.parent[static_cast<size_t>(i)] : -1;
+        const int a = i < static_cast<int>(candidates.column.size()) ? candidates.column[static_cast<size_t>(i)] : -1;
+        if (p >= 0 && p < star_.size() && a < 0 && SameVector(star_.row(p), candidates.complexes.row(i), columns_))
+            covers[k] = starCover_[static_cast<size_t>(p)];
+        else
+            CountOne(candidates, i, covers[k]);
+        nextPos.push_back(pos[static_cast<size_t>(i)]);
+        nextNeg.push_back(neg[static_cast<size_t>(i)]);
+    }
+    if (options_.dropDuringGeneration)
+        for (int k = 0; k < next.size(); ++k)
+            index_.DropConditions(next.row(k), &covers[static_cast<size_t>(k)]);
+    star_ = std::move(next);
+    starCover_ = std::move(covers);
+    starPos_ = std::move(nextPos);
+    starNeg_ = std::move(nextNeg);
+}
+
+bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& complex)
+{
+    complex.assign(static_cast<size_t>(columns_), 0);
+    if (firstNegative < 0) {
+        // Nothing to tell apart: the seed itself, every column a selector.
+        const int* s = table_.row(seed);
+        for (int a = 0; a < columns_; ++a)
+            complex[static_cast<size_t>(a)] = a == decision_ ? 0 : s[a];
+        return true;
+    }
+    std::vector<int> d(static_cast<size_t>(columns_));
+    DifferenceVector(seed, firstNegative, true, d.data());
+    ComplexList star(columns_);
+    for (int a = 0; a < columns_; ++a) {
+        if (d[static_cast<size_t>(a)] == 0)
+            continue;
+        const int k = star.push_zero();
+        star.row(k)[a] = d[static_cast<size_t>(a)];
+    }
+    SetStar(star);
+
+    // The loop's whole state is the star, the cursor, the negatives met and
+    // the stop flag (the met set only grows, so its size names it); the
+    // same state met twice means the loop would repeat for ever.
+    struct State {
+        std::vector<int> star;
+        int cursor, met;
+        bool stop;
+    };
+    std::vector<State> states;
+    std::unordered_multimap<uint64_t, size_t> seen;
+    std::vector<int> metList;
+    std::vector<char>& met = met_;
+    met.resize(static_cast<size_t>(examples_), 0);
+    int cursor = firstNegative;
+    bool stop = false;
+    bool endless = false;
+    int neg = FindCoveredNegative(cursor);
+    while (neg >= 0) {
+        const std::vector<int>& cells = star_.cells();
+        uint64_t h = HashInts(cells.data(), cells.size(), 1469598103934665603ull);
+        const int meta[3] = {cursor, static_cast<int>(metList.size()), stop ? 1 : 0};
+        h = HashInts(meta, 3, h);
+        auto range = seen.equal_range(h);
+        for (auto it = range.first; it != range.second && !endless; ++it) {
+            const State& s = states[it->second];
+            endless = s.cursor == cursor && s.met == static_cast<int>(metList.size()) && s.stop == stop && s.star == cells;
+        }
+        if (endless)
+            break;
+        seen.emplace(h, states.size());
+        states.push_back({cells, cursor, static_cast<int>(metList.size()), stop});
+
+        const bool metBefore = met[static_cast<size_t>(neg)] != 0;
+        if (!metBefore) {
+            met[static_cast<size_t>(neg)] = 1;
+            metList.push_back(neg);
+        }
+        DifferenceVector(seed, neg, !metBefore, d.data());
+        StarCandidates candidates = SpecializeStar(d.data(), seed);
+        NextStar(candidates, stop);
+        neg = FindCoveredNegative(cursor);
+    }
+    for (int k : metList)
+        met[static_cast<size_t>(k)] = 0;
+    if (endless)
+        return false;
+    if (!star_.empty())
+        std::copy(star_.row(0), star_.row(0) + columns_, complex.begin());
+    return true;
+}
+
+RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink)
+{
+    RuleList rules(table.attributeCount);
+    if (table.attributeCount <= 0 || table.exampleCount <= 0)
+        return rules;
+    AqSearch search(table, options);
+    std::vector<int> complex;
+    for (int decision = 1; decision <= table.decisionValueCount; ++decision) {
+        search.StartConcept(decision);
+        const int firstNegative = search.FirstNegative();
+        for (int seed = search.NextSeed(); seed >= 0; seed = search.NextSeed()) {
+            if (!search.LearnComplex(seed, firstNegative, complex)) {
+                sink.warning(StringText(msg::kEndlessLoop));
+                return rules;
+            }
+            search.CoverPositives(complex.data());
+            if (!search.covered(seed)) {
+                // Only a seed with unknown values (which the learning frame
+                // refuses) can escape its own complex; never pick it again.
+                search.MarkCovered(seed);
+            }
+            StoreLearnedRule(rules, complex.data(), decision, search.index(), options);
+        }
+    }
+    return rules;
+}
+
+}  // namespace veltrane

@@ -1,0 +1,121 @@
+// AQ learning: for every decision, one rule per seed example, each found by a
+// star search that specialises complexes against negative examples.
+#pragma once
+
+#include <vector>
+
+#include "algorithms/coverage.h"
+#include "model/coded.h"
+#include "model/messages.h"
+#include "model/table.h"
+#include "model/table_options.h"
+
+namespace veltrane {
+
+/// The MAXSTAR bound of a table as both learners use it: below 1 counts as 1.
+int EffectiveMaxStar(const dTable& table);
+
+/// Appends complex to rules as a learned rule with decision (0: the
+/// MajorityDecision of the examples the complex covers), with its strength
+/// (covered examples of that decision) and spread (covered examples), then
+/// drops its conditions when dropAfterGeneration is on, keeping both counts.
+void StoreLearnedRule(RuleList& rules, const int* complex, int decision, const CoverageIndex& index,
+                      const TableOptions& options);
+
+/// The candidates of one specialisation: the star's complexes followed by
+/// their specialisations. For each candidate, parent is the star complex it
+/// was made from and column the column that was changed (-1 for the
+/// unchanged copy); a candidate with parent -1 has no known origin.
+struct StarCandidates {
+    ComplexList complexes;
+    std::vector<int> parent;
+    std::vector<int> column;
+};
+
+/// The places of a new star: the indices of the chosen candidates, in the
+/// order of the places. pos and neg are per candidate the uncovered positive
+/// and the negative examples it covers. stop is set when a candidate that
+/// covers no negative example is chosen.
+std::vector<int> ChooseStar(const std::vector<int>& pos, const std::vector<int>& neg, int maxStar, bool& stop);
+
+/// The AQ procedure over one table, step by step. LearnAq drives it; the
+/// steps are public so that each can be checked on its own.
+class AqSearch {
+public:
+    AqSearch(const dTable& table, const TableOptions& options);
+
+    const CoverageIndex& index() const { return index_; }
+    int maxStar() const { return maxStar_; }
+
+    /// Marks the examples of the concept with this decision code positive, all
+    /// others negative, and clears every covered flag.
+    void StartConcept(int decision);
+    bool positive(int k) const { return positive_.test(k); }
+    bool covered(int k) const { return positive_.test(k) && !uncovered_.test(k); }
+    /// The first positive example not yet covered, -1 when there is none.
+    int NextSeed() const { return uncovered_.next(0); }
+    /// The first negative example, -1 when there is none.
+    int FirstNegative() const { return negative_.next(0); }
+    /// Marks every uncovered positive example that complex covers as covered.
+    void CoverPositives(const int* complex);
+    void MarkCovered(int k) { uncovered_.reset(k); }
+
+    /// d = the selectors that the seed satisfies and e violates: none where
+    /// they agree; -e[a] where negation is on and permitted for this call
+    /// and the column's largest code exceeds 2; +seed[a] otherwise.
+    void DifferenceVector(int seed, int e, bool negationPermitted, int* d) const;
+
+    /// Makes star the current star (its coverage is counted here).
+    void SetStar(const ComplexList& star);
+    const ComplexList& star() const { return star_; }
+
+    /// The next negative example that a complex of the current star covers,
+    /// moving cursor; -1 when none. The first complex is tried on the
+    /// examples after the cursor, every further complex (after a failed scan
+    /// left the cursor on the last example) from the first example on.
+    int FindCoveredNegative(int& cursor) const;
+
+    /// The current star followed by its specialisations by d (made for seed).
+    StarCandidates SpecializeStar(const int* d, int seed) const;
+
+    /// Counts, per candidate, the uncovered positive and the negative
+    /// examples it covers.
+    void CountCandidates(const StarCandidates& candidates, std::vector<int>& pos, std::vector<int>& neg) const;
+
+    /// Replaces the current star by ChooseStar of the candidates, drops
+    /// conditions of its complexes when dropDuringGeneration is on, and cuts
+    /// it to its first complex once stop is set.
+    void NextStar(const StarCandidates& candidates, bool& stop);
+
+    /// The complex learned for seed; false when the specialisation loop
+    /// repeats a state, i.e. would run for ever.
+    bool LearnComplex(int seed, int firstNegative, std::vector<int>& complex);
+
+private:
+    void CountOne(const StarCandidates& candidates, int i, ExampleSet& cover) const;
+
+    const dTable& table_;
+    TableOptions options_;
+    CoverageIndex index_;
+    int columns_ = 0;
+    int decision_ = 0;
+    int examples_ = 0;
+    int maxStar_ = 1;
+    std::vector<int> largestCode_;
+    ExampleSet positive_;
+    ExampleSet negative_;
+    ExampleSet uncovered_;  // positive and not yet covered
+    ComplexList star_;
+    std::vector<ExampleSet> starCover_;
+    std::vector<int> starPos_;
+    std::vector<int> starNeg_;
+    std::vector<char> met_;  // negatives met for the current seed
+    mutable ExampleSet scratch_;
+};
+
+/// The AQ procedure: the rules of every decision in ascending decision code,
+/// with strengths and spreads. An endless specialisation loop stops the
+/// learning with message 57710 (warning); the rules found so far are kept.
+RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink);
+
+}  // namespace veltrane

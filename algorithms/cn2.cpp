@@ -1,0 +1,499 @@
+#include "algorithms/cn2.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "algorithms/aq.h"
+
+namespace veltrane {
+
+namespace {
+
+// Complexes are hashed as the sum of a mix of each selector, so that adding
+// one selector to a hashed complex costs one addition.
+uint64_t Mix(int column, int value)
+{
+    uint64_t x = (static_cast<uint64_t>(static_cast<uint32_t>(column)) << 32) | static_cast<uint32_t>(value);
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+int LargestDecisionCode(const dTable& table)
+{
+    int largest = 0;
+    if (table.decisionIndex >= 0 && table.decisionIndex < static_cast<int>(table.valueLists.size()))
+        largest = table.valueLists[static_cast<size_t>(table.decisionIndex)].size();
+    for (int k = 0; k < table.exampleCount; ++k)
+        largest = std::max(largest, table.code(k, table.decisionIndex));
+    return largest;
+}
+
+}  // namespace
+
+std::vector<int> ClassCounts(const dTable& table)
+{
+    std::vector<int> counts(static_cast<size_t>(LargestDecisionCode(table)) + 1, 0);
+    for (int k = 0; k < table.exampleCount; ++k)
+        ++counts[static_cast<size_t>(std::max(table.code(k, table.decisionIndex), 0))];
+    counts[0] = 0;
+    return counts;
+}
+
+double EntropyOfCounts(const std::vector<std::pair<int, int>>& counts, int n)
+{
+    if (n == 0)
+        return 0;
+    // Ties between candidates must fall the same way everywhere: the terms
+    // are formed and summed exactly in this order and grouping.
+    double sum = 0;
+    for (const auto& [code, count] : counts) {
+        const double p = static_cast<double>(count) / static_cast<double>(n);
+        const double term = (p * std::log10(p)) * 3.32193;
+        sum = sum + term;
+    }
+    return -sum;
+}
+
+double SignificanceOfCounts(const std::vector<std::pair<int, int>>& counts, int n, const std::vector<int>& classCounts,
+                            int exampleCount)
+{
+    if (n == 0 || exampleCount == 0)
+        return 0;
+    double sum = 0;
+    for (const auto& [code, count] : counts) {
+        const double p = static_cast<double>(count) / static_cast<double>(n);
+        const int classCount = code >= 0 && code < static_cast<int>(classCounts.size())
+                                   ? classCounts[static_cast<size_t>(code)]
+                                   : 0;
+        const double q = static_cast<double>(classCount) / static_cast<double>(exampleCount);
+        const double term = p * std::log10(p / q);
+        sum = sum + term;
+    }
+    return 2 * sum;
+}
+
+namespace {
+
+// (code, count) pairs in ascending code order of the decisions of the
+// examples that complex covers, restricted to active ones when given.
+std::vector<std::pair<int, int>> CountDecisions(const dTable& table, const int* complex,
+                                                const std::vector<char>* active, int& n)
+{
+    std::vector<int> counts(static_cast<size_t>(LargestDecisionCode(table)) + 1, 0);
+    n = 0;
+    for (int k = 0; k < table.exampleCount; ++k) {
+        if (active && !(*active)[static_cast<size_t>(k)])
+            continue;
+        if (!Covers(complex, table.row(k), table.attributeCount, table.decisionIndex))
+            continue;
+        ++n;
+        const int j = table.code(k, table.decisionIndex);
+        if (j > 0)
+            ++counts[static_cast<size_t>(j)];
+    }
+    std::vector<std::pair<int, int>> pairs;
+    for (size_t j = 1; j < counts.size(); ++j)
+        if (counts[j] > 0)
+            pairs.emplace_back(static_cast<int>(j), counts[j]);
+    return pairs;
+}
+
+}  // namespace
+
+double Entropy(const dTable& table, const int* complex, const std::vector<char>& active)
+{
+    int n = 0;
+    auto pairs = CountDecisions(table, complex, &active, n);
+    return EntropyOfCounts(pairs, n);
+}
+
+double Significance(const dTable& table, const int* complex, const std::vector<int>& classCounts)
+{
+    int n = 0;
+    auto pairs = CountDecisions(table, complex, nullptr, n);
+    return SignificanceOfCounts(pairs, n, classCounts, table.exampleCount);
+}
+
+int MajorityDecision(const dTable& table, const ExampleSet& selection)
+{
+    std::vector<int> counts(static_cast<size_t>(LargestDecisionCode(table)) + 1, 0);
+    int result = 0;
+    int largest = 0;
+    for (int k = selection.next(0); k >= 0; k = selection.next(k + 1)) {
+        const int j = table.code(k, table.decisionIndex);
+        if (j <= 0)
+            continue;
+        if (++counts[static_cast<size_t>(j)] > largest) {
+            largest = counts[static_cast<size_t>(j)];
+            result = j;
+        }
+    }
+    return result;
+}
+
+std::vector<int> ChooseBeam(const std::vector<double>& entropy, const std::vector<double>& significance, int maxStar)
+{
+    const int count = static_cast<int>(entropy.size());
+    const int places = std::min(std::max(maxStar, 1), count);
+    std::vector<char> chosen(static_cast<size_t>(count), 0);
+    std::vector<int> beam;
+    beam.reserve(static_cast<size_t>(places));
+    for (int place = 0; place < places; ++place) {
+        int pick = -1;
+        for (int i = 0; i < count; ++i) {
+            if (chosen[static_cast<size_t>(i)])
+                continue;
+            if (pick < 0 || (entropy[static_cast<size_t>(i)] <= entropy[static_cast<size_t>(pick)] &&
+                             significance[static_cast<size_t>(i)] >= significance[static_cast<size_t>(pick)]))
+                pick = i;
+        }
+        chosen[static_cast<size_t>(pick)] = 1;
+        beam.push_back(pick);
+    }
+    return beam;
+}
+
+Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
+    : table_(table),
+      options_(options),
+      index_(table),
+      columns_(table.attributeCount),
+      decision_(table.decisionIndex),
+      examples_(table.exampleCount),
+      maxStar_(EffectiveMaxStar(table)),
+      stored_(table.attributeCount),
+      beam_(table.attributeCount)
+{
+    // 64-bit: the cap overflows an int already at a few thousand examples.
+    cap_ = std::int64_t(3) * columns_ * std::int64_t(examples_) * std::int64_t(examples_);
+    classCounts_ = ClassCounts(table);
+    active_.assign(static_cast<size_t>(examples_), 1);
+    activeCount_ = examples_;
+    int largest = 0;
+    for (const ValueList& list : table.valueLists)
+        largest = std::max(largest, list.size());
+    for (int k = 0; k < examples_; ++k)
+        for (int a = 0; a < columns_; ++a)
+            largest = std::max(largest, table.code(k, a));
+    bucketCount_.assign(static_cast<size_t>(largest) + 1, 0);
+    bucketStart_.assign(static_cast<size_t>(largest) + 1, 0);
+    bucketFill_.assign(static_cast<size_t>(largest) + 1, 0);
+    valueWanted_.assign(static_cast<size_t>(columns_) * (static_cast<size_t>(largest) + 1), 0);
+    countAll_.assign(classCounts_.size(), 0);
+    countActive_.assign(classCounts_.size(), 0);
+}
+
+void Cn2Search::Deactivate(const ExampleSet& covered)
+{
+    for (int k = covered.next(0); k >= 0; k = covered.next(k + 1)) {
+        if (active_[static_cast<size_t>(k)]) {
+            active_[static_cast<size_t>(k)] = 0;
+            --activeCount_;
+        }
+    }
+}
+
+uint64_t Cn2Search::HashOf(const int* complex) const
+{
+    uint64_t h = 0;
+    for (int c = 0; c < columns_; ++c)
+        if (c != decision_ && complex[c] != 0)
+            h += Mix(c, complex[c]);
+    return h;
+}
+
+void Cn2Search::AddStoredRule(const int* rule)
+{
+    const int i = stored_.push_back(rule);
+    storedIndex_.emplace(HashOf(rule), i);
+}
+
+bool Cn2Search::EqualsStored(uint64_t hash, const int* complex, int column, int value) const
+{
+    auto range = storedIndex_.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        const int* rule = stored_.row(it->second);
+        bool same = true;
+        for (int c = 0; c < columns_ && same; ++c)
+            same = c == decision_ || (c == column ? value : complex[c]) == rule[c];
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+void Cn2Search::StartSearch()
+{
+    beam_ = ComplexList(columns_);
+    beam_.push_zero();
+    beamCovers_.assign(1, {});
+    beamCovers_[0].resize(static_cast<size_t>(examples_));
+    for (int k = 0; k < examples_; ++k)
+        beamCovers_[0][static_cast<size_t>(k)] = k;
+    beamHash_.assign(1, 0);
+
+    // The values each column shows among the active examples, in the order
+    // they first appear in the table.
+    const size_t stride = bucketCount_.size();
+    std::fill(valueWanted_.begin(), valueWanted_.end(), 0);
+    activeValues_.assign(static_cast<size_t>(columns_), {});
+    for (int k = 0; k < examples_; ++k) {
+        if (!active_[static_cast<size_t>(k)])
+            continue;
+        const int* row = table_.row(k);
+        for (int a = 0; a < columns_; ++a) {
+            const int v = row[a];
+            if (a == decision_ || v <= 0)
+                continue;
+            char& wanted = valueWanted_[static_cast<size_t>(a) * stride + static_cast<size_t>(v)];
+            if (!wanted) {
+                wanted = 1;
+                activeValues_[static_cast<size_t>(a)].push_back(v);
+            }
+        }
+    }
+}
+
+void Cn2Search::SetBeam(const ComplexList& beam)
+{
+    beam_ = beam;
+    beamCovers_.assign(static_cast<size_t>(beam.size()), {});
+    beamHash_.assign(static_cast<size_t>(beam.size()), 0);
+    for (int i = 0; i < beam.size(); ++i) {
+        for (int k = 0; k < examples_; ++k)
+            if (Covers(beam.row(i), table_.row(k), columns_, decision_))
+                beamCovers_[static_cast<size_t>(i)].push_back(k);
+        beamHash_[static_cast<size_t>(i)] = HashOf(beam.row(i));
+    }
+}
+
+void Cn2Search::CandidateComplex(const BeamCandidate& candidate, int* out) const
+{
+    std::copy(beam_.row(candidate.parent), beam_.row(candidate.parent) + columns_, out);
+    out[candidate.column] = candidate.value;
+}
+
+void Cn2Search::Figures(const int* examples, int count, BeamCandidate& out)
+{
+    touched_.clear();
+    for (int i = 0; i < count; ++i) {
+        const int k = examples[i];
+        const int j = table_.code(k, decision_);
+        if (j <= 0)
+            continue;
+        if (countAll_[static_cast<size_t>(j)]++ == 0)
+            touched_.push_back(j);
+        if (active_[static_cast<size_t>(k)])
+            ++countActive_[static_cast<size_t>(j)];
+    }
+    if (touched_.size() > 1)
+        std::sort(touched_.begin(), touched_.end());
+    pairsAll_.clear();
+    pairsActive_.clear();
+    int activeCovered = 0;
+    for (int i = 0; i < count; ++i)
+        activeCovered += active_[static_cast<size_t>(examples[i])] ? 1 : 0;
+    for (int j : touched_) {
+        pairsAll_.emplace_back(j, countAll_[static_cast<size_t>(j)]);
+        if (countActive_[static_cast<size_t>(j)] > 0)
+            pairsActive_.emplace_back(j, countActive_[static_cast<size_t>(j)]);
+        countAll_[static_cast<size_t>(j)] = 0;
+        countActive_[static_cast<size_t>(j)] = 0;
+    }
+    out.activeCovered = activeCovered;
+    out.entropy = EntropyOfCounts(pairsActive_, activeCovered);
+    out.significance = SignificanceOfCounts(pairsAll_, count, classCounts_, examples_);
+}
+
+std::vector<BeamCandidate> Cn2Search::SpecializeBeam()
+{
+    std::vector<BeamCandidate> out;
+    const int beamSize = beam_.size();
+    const size_t stride = bucketCount_.size();
+    std::vector<char> skipped(static_cast<size_t>(beamSize), 0);
+    std::vector<std::pair<int, int>> duplicates;
+    for (int p = 0; p < beamSize; ++p) {
+        const int* complex = beam_.row(p);
+        if (EqualsStored(beamHash_[static_cast<size_t>(p)], complex, -1, 0)) {
+            skipped[static_cast<size_t>(p)] = 1;
+            continue;
+        }
+        // A candidate of this complex equals one of an earlier complex q
+        // exactly when the two complexes differ by one selector each: then
+        // adding q's extra selector here gives what adding this complex's
+        // extra selector to q gave before.
+        duplicates.clear();
+        bool copyOfEarlier = false;
+        for (int q = 0; q < p && !copyOfEarlier; ++q) {
+            if (skipped[static_cast<size_t>(q)])
+                continue;
+            const int* other = beam_.row(q);
+            int differences = 0, extraHere = -1, extraThere = -1;
+            for (int c = 0; c < columns_ && differences <= 2; ++c) {
+                if (c == decision_ || complex[c] == other[c])
+                    continue;
+                ++differences;
+                if (complex[c] != 0 && other[c] == 0)
+                    extraHere = c;
+                else if (complex[c] == 0 && other[c] != 0)
+                    extraThere = c;
+            }
+            if (differences == 0)
+                copyOfEarlier = true;
+            else if (differences == 2 && extraHere >= 0 && extraThere >= 0 && complex[extraHere] > 0 &&
+                     valueWanted_[static_cast<size_t>(extraHere) * stride + static_cast<size_t>(complex[extraHere])])
+                duplicates.emplace_back(extraThere, other[extraThere]);
+        }
+        if (copyOfEarlier)
+            continue;
+        const std::vector<int>& covered = beamCovers_[static_cast<size_t>(p)];
+        for (int a = 0; a < columns_; ++a) {
+            if (a == decision_ || complex[a] != 0)
+                continue;
+            const std::vector<int>& values = activeValues_[static_cast<size_t>(a)];
+            if (values.empty())
+                continue;
+            // Sort the covered examples into one bucket per value of column a.
+            const char* wanted = valueWanted_.data() + static_cast<size_t>(a) * stride;
+            for (int k : covered) {
+                const int v = table_.code(k, a);
+                if (v > 0 && wanted[v])
+                    ++bucketCount_[static_cast<size_t>(v)];
+            }
+            int position = 0;
+            for (int v : values) {
+                bucketStart_[static_cast<size_t>(v)] = position;
+                bucketFill_[static_cast<size_t>(v)] = position;
+                position += bucketCount_[static_cast<size_t>(v)];
+            }
+            if (static_cast<int>(bucketOrder_.size()) < position)
+                bucketOrder_.resize(static_cast<size_t>(position));
+            for (int k : covered) {
+                const int v = table_.code(k, a);
+                if (v > 0 && wanted[v])
+                    bucketOrder_[static_cast<size_t>(bucketFill_[static_cast<size_t>(v)]++)] = k;
+            }
+            for (int v : values)
+                bucketCount_[static_cast<size_t>(v)] = 0;
+
+            for (int v : values) {
+                if (static_cast<std::int64_t>(out.size()) >= cap_)
+                    return out;
+                if (std::find(duplicates.begin(), duplicates.end(), std::make_pair(a, v)) != duplicates.end())
+                    continue;
+                if (EqualsStored(beamHash_[static_cast<size_t>(p)] + Mix(a, v), complex, a, v))
+                    continue;
+                BeamCandidate candidate;
+                candidate.parent = p;
+                candidate.column = a;
+                candidate.value = v;
+                const int from = bucketStart_[static_cast<size_t>(v)];
+                Figures(bucketOrder_.data() + from, bucketFill_[static_cast<size_t>(v)] - from, candidate);
+                out.push_back(candidate);
+            }
+        }
+    }
+    return out;
+}
+
+void Cn2Search::FindBestComplex(std::vector<int>& best)
+{
+    best.assign(static_cast<size_t>(columns_), 0);
+    double bestEntropy = 0;
+    double bestSignificance = 0;
+    StartSearch();
+    ComplexList accepted(columns_);
+    std::vector<int> complex(static_cast<size_t>(columns_));
+    std::vector<double> entropy, significance;
+    for (int pass = 0;; ++pass) {
+        std::vector<BeamCandidate> candidates = SpecializeBeam();
+        if (candidates.empty())
+            break;
+        entropy.resize(candidates.size());
+        significance.resize(candidates.size());
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            entropy[i] = candidates[i].entropy;
+            significance[i] = candidates[i].significance;
+        }
+        std::vector<int> chosen = ChooseBeam(entropy, significance, maxStar_);
+
+        ComplexList next(columns_);
+        std::vector<std::vector<int>> covers(chosen.size());
+        std::vector<uint64_t> hashes(chosen.size());
+        std::vector<BeamCandidate> figures(chosen.size());
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            const BeamCandidate& c = candidates[static_cast<size_t>(chosen[i])];
+            CandidateComplex(c, complex.data());
+            next.push_back(complex.data());
+            for (int k : beamCovers_[static_cast<size_t>(c.parent)])
+                if (table_.code(k, c.column) == c.value)
+                    covers[i].push_back(k);
+            hashes[i] = beamHash_[static_cast<size_t>(c.parent)] + Mix(c.column, c.value);
+            figures[i] = c;
+        }
+        beam_ = std::move(next);
+        beamCovers_ = std::move(covers);
+        beamHash_ = std::move(hashes);
+
+        int pick = -1;
+        for (int i = 0; i < beam_.size() && pick < 0; ++i) {
+            if (stored_.empty()) {
+                pick = i;
+                break;
+            }
+            bool wasAccepted = false;
+            for (int j = 0; j < accepted.size() && !wasAccepted; ++j)
+                wasAccepted = SameVector(accepted.row(j), beam_.row(i), columns_) != 0;
+            if (!wasAccepted && !EqualsStored(beamHash_[static_cast<size_t>(i)], beam_.row(i), -1, 0) &&
+                figures[static_cast<size_t>(i)].activeCovered > 0)
+                pick = i;
+        }
+        if (pick < 0)
+            break;
+        const BeamCandidate& picked = figures[static_cast<size_t>(pick)];
+        if (pass == 0) {
+            std::copy(beam_.row(pick), beam_.row(pick) + columns_, best.begin());
+            bestEntropy = picked.entropy;
+            bestSignificance = picked.significance;
+        } else if (picked.entropy <= bestEntropy && picked.significance >= options_.significanceThreshold &&
+                   picked.significance > bestSignificance) {
+            std::copy(beam_.row(pick), beam_.row(pick) + columns_, best.begin());
+            bestEntropy = picked.entropy;
+            bestSignificance = picked.significance;
+            accepted.push_back(beam_.row(pick));
+        }
+        if (beam_.empty())
+            break;
+    }
+}
+
+RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink&)
+{
+    RuleList rules(table.attributeCount);
+    if (table.attributeCount <= 0 || table.exampleCount <= 0)
+        return rules;
+    Cn2Search search(table, options);
+    const CoverageIndex& index = search.index();
+    const int defaultDecision = MajorityDecision(table, index.all());
+    std::vector<int> best;
+    ExampleSet cover;
+    bool found = true;
+    while (found && rules.size() < table.exampleCount && search.activeCount() > 0) {
+        search.FindBestComplex(best);
+        found = ConditionCount(best.data(), table.attributeCount, table.decisionIndex) >= 1;
+        if (!found)
+            break;
+        index.Cover(best.data(), cover);
+        search.Deactivate(cover);
+        StoreLearnedRule(rules, best.data(), 0, index, options);
+        // Later searches compare with the rule as stored, after any dropping.
+        search.AddStoredRule(rules.row(rules.size() - 1));
+    }
+    std::vector<int> empty(static_cast<size_t>(table.attributeCount), 0);
+    StoreLearnedRule(rules, empty.data(), defaultDecision, index, options);
+    return rules;
+}
+
+}  // namespace veltrane

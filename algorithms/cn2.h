@@ -1,0 +1,133 @@
+// CN2 learning: an ordered rule list, rule after rule found by a beam search
+// judged by class entropy and significance, ending with a default rule.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "algorithms/coverage.h"
+#include "model/coded.h"
+#include "model/messages.h"
+#include "model/table.h"
+#include "model/table_options.h"
+
+namespace veltrane {
+
+/// Per decision code j (index j; index 0 unused), the number of examples of
+/// the table with decision j.
+std::vector<int> ClassCounts(const dTable& table);
+
+/// The class entropy in bits of n examples whose decisions are counted in
+/// counts: (code, count) pairs in ascending code order, every count above 0.
+/// Summed left to right as -(sum of (p * log10 p) * 3.32193); 0 when n is 0.
+double EntropyOfCounts(const std::vector<std::pair<int, int>>& counts, int n);
+
+/// The significance of n covered examples counted as in EntropyOfCounts
+/// against the class counts of the whole table: 2 * sum of p * log10(p / q)
+/// with q = class count / exampleCount, summed left to right; 0 when n or
+/// exampleCount is 0.
+double SignificanceOfCounts(const std::vector<std::pair<int, int>>& counts, int n, const std::vector<int>& classCounts,
+                            int exampleCount);
+
+/// Entropy of the active examples (active[k] != 0) that complex covers.
+double Entropy(const dTable& table, const int* complex, const std::vector<char>& active);
+
+/// Significance of all examples of the table that complex covers.
+double Significance(const dTable& table, const int* complex, const std::vector<int>& classCounts);
+
+/// The decision that occurs most often among the selected examples; of
+/// decisions with equal counts, the one that reached that count first in
+/// table order. 0 when nothing is selected.
+int MajorityDecision(const dTable& table, const ExampleSet& selection);
+
+/// The places of a new beam: indices of the chosen candidates in place
+/// order. For each place the scan starts at the first candidate not yet
+/// chosen and moves to every later one whose entropy is not larger and whose
+/// significance is not smaller.
+std::vector<int> ChooseBeam(const std::vector<double>& entropy, const std::vector<double>& significance, int maxStar);
+
+/// One candidate of a beam specialisation: beam complex parent with the
+/// selector column = value added, and its figures.
+struct BeamCandidate {
+    int parent = 0;
+    int column = 0;
+    int value = 0;
+    int activeCovered = 0;
+    double entropy = 0;
+    double significance = 0;
+};
+
+/// The CN2 search over one table, step by step. LearnCn2 drives it; the
+/// steps are public so that each can be checked on its own.
+class Cn2Search {
+public:
+    Cn2Search(const dTable& table, const TableOptions& options);
+
+    const CoverageIndex& index() const { return index_; }
+    const std::vector<int>& classCounts() const { return classCounts_; }
+    int maxStar() const { return maxStar_; }
+    /// 3 x attributeCount x exampleCount^2 candidates at most per specialisation.
+    std::int64_t candidateCap() const { return cap_; }
+    void setCandidateCap(std::int64_t cap) { cap_ = cap; }
+
+    bool active(int k) const { return active_[static_cast<size_t>(k)] != 0; }
+    const std::vector<char>& activeFlags() const { return active_; }
+    int activeCount() const { return activeCount_; }
+    /// Clears the active flag of every example in covered.
+    void Deactivate(const ExampleSet& covered);
+    /// Remembers a stored rule: later complexes equal to it are left out.
+    void AddStoredRule(const int* rule);
+    int storedCount() const { return stored_.size(); }
+
+    /// Starts a search: the beam holds the empty complex alone.
+    void StartSearch();
+    /// Makes beam the current beam (for checks of single steps).
+    void SetBeam(const ComplexList& beam);
+    const ComplexList& beam() const { return beam_; }
+
+    /// The candidates of the current beam, in order.
+    std::vector<BeamCandidate> SpecializeBeam();
+    /// The complex of a candidate of the current beam.
+    void CandidateComplex(const BeamCandidate& candidate, int* out) const;
+
+    /// The best complex for the active examples, or the empty complex.
+    void FindBestComplex(std::vector<int>& best);
+
+private:
+    uint64_t HashOf(const int* complex) const;
+    bool EqualsStored(uint64_t hash, const int* complex, int column, int value) const;
+    void Figures(const int* examples, int count, BeamCandidate& out);
+
+    const dTable& table_;
+    TableOptions options_;
+    CoverageIndex index_;
+    int columns_ = 0;
+    int decision_ = 0;
+    int examples_ = 0;
+    int maxStar_ = 1;
+    std::int64_t cap_ = 0;
+    std::vector<int> classCounts_;
+    std::vector<char> active_;
+    int activeCount_ = 0;
+    ComplexList stored_;
+    std::unordered_multimap<uint64_t, int> storedIndex_;
+
+    ComplexList beam_;
+    std::vector<std::vector<int>> beamCovers_;  // covered examples, ascending
+    std::vector<uint64_t> beamHash_;
+    std::vector<std::vector<int>> activeValues_;  // per column, first-appearance order among active examples
+
+    // Scratch of SpecializeBeam.
+    std::vector<int> bucketCount_, bucketStart_, bucketFill_, bucketOrder_;
+    std::vector<char> valueWanted_;
+    std::vector<int> countAll_, countActive_, touched_;
+    std::vector<std::pair<int, int>> pairsAll_, pairsActive_;
+};
+
+/// The CN2 procedure: the learned rules in order, then the default rule for
+/// the most frequent decision of the table.
+RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink& sink);
+
+}  // namespace veltrane

@@ -1,0 +1,307 @@
+#include "algorithms/coverage.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#include "model/coded.h"
+
+namespace veltrane {
+
+namespace {
+
+// A column keeps one bit set per value up to this many values; beyond, an
+// equality selector matches few examples and their index list is cheaper.
+constexpr int kDenseValueLimit = 64;
+// Bit sets of all dense columns together stay below this many bytes.
+constexpr size_t kDenseByteBudget = size_t(256) << 20;
+
+}  // namespace
+
+void ExampleSet::assign(int size, bool full)
+{
+    size_ = std::max(size, 0);
+    words_.assign((static_cast<size_t>(size_) + 63) / 64, full ? ~Word(0) : Word(0));
+    if (full && (size_ & 63))
+        words_.back() = (Word(1) << (size_ & 63)) - 1;
+}
+
+void ExampleSet::clear() { std::fill(words_.begin(), words_.end(), Word(0)); }
+
+int ExampleSet::count() const
+{
+    int n = 0;
+    for (Word w : words_)
+        n += std::popcount(w);
+    return n;
+}
+
+int ExampleSet::countAnd(const ExampleSet& other) const
+{
+    int n = 0;
+    const size_t words = std::min(words_.size(), other.words_.size());
+    for (size_t i = 0; i < words; ++i)
+        n += std::popcount(words_[i] & other.words_[i]);
+    return n;
+}
+
+bool ExampleSet::intersects(const ExampleSet& other) const
+{
+    const size_t words = std::min(words_.size(), other.words_.size());
+    for (size_t i = 0; i < words; ++i)
+        if (words_[i] & other.words_[i])
+            return true;
+    return false;
+}
+
+int ExampleSet::next(int from) const
+{
+    if (from < 0)
+        from = 0;
+    if (from >= size_)
+        return -1;
+    size_t i = static_cast<size_t>(from) >> 6;
+    Word w = words_[i] & (~Word(0) << (from & 63));
+    while (true) {
+        if (w)
+            return static_cast<int>(i * 64 + static_cast<size_t>(std::countr_zero(w)));
+        if (++i >= words_.size())
+            return -1;
+        w = words_[i];
+    }
+}
+
+void ExampleSet::andWith(const ExampleSet& other)
+{
+    const size_t words = std::min(words_.size(), other.words_.size());
+    for (size_t i = 0; i < words; ++i)
+        words_[i] &= other.words_[i];
+}
+
+void ExampleSet::andNot(const ExampleSet& other)
+{
+    const size_t words = std::min(words_.size(), other.words_.size());
+    for (size_t i = 0; i < words; ++i)
+        words_[i] &= ~other.words_[i];
+}
+
+void ExampleSet::appendTo(std::vector<int>& out) const
+{
+    for (size_t i = 0; i < words_.size(); ++i) {
+        Word w = words_[i];
+        while (w) {
+            out.push_back(static_cast<int>(i * 64 + static_cast<size_t>(std::countr_zero(w))));
+            w &= w - 1;
+        }
+    }
+}
+
+int ComplexList::push_back(const int* complex)
+{
+    cells_.insert(cells_.end(), complex, complex + columns_);
+    return rows_++;
+}
+
+int ComplexList::push_zero()
+{
+    cells_.resize(cells_.size() + static_cast<size_t>(columns_), 0);
+    return rows_++;
+}
+
+void ComplexList::truncate(int n)
+{
+    if (n >= rows_)
+        return;
+    rows_ = std::max(n, 0);
+    cells_.resize(static_cast<size_t>(rows_) * static_cast<size_t>(columns_));
+}
+
+CoverageIndex::CoverageIndex(const dTable& table)
+    : table_(table),
+      examples_(std::max(table.exampleCount, 0)),
+      columns_(std::max(table.attributeCount, 0)),
+      decision_(table.decisionIndex)
+{
+    all_.assign(examples_, true);
+    none_.assign(examples_, false);
+    scratch_.assign(examples_, false);
+    cols_.resize(static_cast<size_t>(columns_));
+    size_t denseBytes = 0;
+    const size_t setBytes = static_cast<size_t>(all_.wordCount()) * sizeof(ExampleSet::Word);
+    for (int c = 0; c < columns_; ++c) {
+        Column& col = cols_[static_cast<size_t>(c)];
+        int values = c < static_cast<int>(table.valueLists.size()) ? table.valueLists[static_cast<size_t>(c)].size() : 0;
+        for (int k = 0; k < examples_; ++k)
+            values = std::max(values, table.code(k, c));
+        col.valueCount = values;
+        col.known.assign(examples_, false);
+        col.dense = values <= kDenseValueLimit && denseBytes + static_cast<size_t>(values) * setBytes <= kDenseByteBudget;
+        if (col.dense) {
+            denseBytes += static_cast<size_t>(values) * setBytes;
+            col.equal.assign(static_cast<size_t>(values), none_);
+            for (int k = 0; k < examples_; ++k) {
+                int v = table.code(k, c);
+                if (v > 0) {
+                    col.known.set(k);
+                    col.equal[static_cast<size_t>(v - 1)].set(k);
+                }
+            }
+        } else {
+            // Counting sort of the examples by value keeps each list ascending.
+            col.start.assign(static_cast<size_t>(values) + 1, 0);
+            for (int k = 0; k < examples_; ++k) {
+                int v = table.code(k, c);
+                if (v > 0) {
+                    col.known.set(k);
+                    ++col.start[static_cast<size_t>(v)];
+                }
+            }
+            for (int v = 1; v <= values; ++v)
+                col.start[static_cast<size_t>(v)] += col.start[static_cast<size_t>(v - 1)];
+            col.index.resize(static_cast<size_t>(col.start[static_cast<size_t>(values)]));
+            std::vector<int> fill(col.start.begin(), col.start.end() - 1);
+            for (int k = 0; k < examples_; ++k) {
+                int v = table.code(k, c);
+                if (v > 0)
+                    col.index[static_cast<size_t>(fill[static_cast<size_t>(v - 1)]++)] = k;
+            }
+        }
+    }
+    const int classes = decision_ >= 0 && decision_ < columns_ ? cols_[static_cast<size_t>(decision_)].valueCount : 0;
+    decisionSets_.assign(static_cast<size_t>(classes), none_);
+    for (int k = 0; k < examples_; ++k) {
+        int j = table.code(k, decision_);
+        if (j > 0)
+            decisionSets_[static_cast<size_t>(j - 1)].set(k);
+    }
+}
+
+const ExampleSet& CoverageIndex::decisionSet(int j) const
+{
+    if (j < 1 || j > static_cast<int>(decisionSets_.size()))
+        return none_;
+    return decisionSets_[static_cast<size_t>(j - 1)];
+}
+
+const int* CoverageIndex::Posting(const Column& col, int v, int& length) const
+{
+    if (v < 1 || v > col.valueCount) {
+        length = 0;
+        return nullptr;
+    }
+    const int from = col.start[static_cast<size_t>(v - 1)];
+    length = col.start[static_cast<size_t>(v)] - from;
+    return col.index.data() + from;
+}
+
+void CoverageIndex::Restrict(ExampleSet& set, int column, int code) const
+{
+    if (code == 0)
+        return;
+    const Column& col = cols_[static_cast<size_t>(column)];
+    if (code > 0) {
+        if (code > col.valueCount) {
+            set.clear();
+        } else if (col.dense) {
+            set.andWith(col.equal[static_cast<size_t>(code - 1)]);
+        } else {
+            int length = 0;
+            const int* posting = Posting(col, code, length);
+            scratch_.clear();
+            for (int i = 0; i < length; ++i)
+                if (set.test(posting[i]))
+                    scratch_.set(posting[i]);
+            std::swap(set, scratch_);
+        }
+        return;
+    }
+    // A negated selector asks for a known value other than -code.
+    const int v = -code;
+    set.andWith(col.known);
+    if (v > col.valueCount)
+        return;
+    if (col.dense) {
+        set.andNot(col.equal[static_cast<size_t>(v - 1)]);
+    } else {
+        int length = 0;
+        const int* posting = Posting(col, v, length);
+        for (int i = 0; i < length; ++i)
+            set.reset(posting[i]);
+    }
+}
+
+void CoverageIndex::Cover(const int* complex, ExampleSet& out) const
+{
+    // An equality selector on a many-valued column matches few examples:
+    // testing just those with Covers beats AND-ing whole sets.
+    const int* shortest = nullptr;
+    int shortestLength = -1;
+    for (int c = 0; c < columns_; ++c) {
+        if (c == decision_ || complex[c] <= 0 || cols_[static_cast<size_t>(c)].dense)
+            continue;
+        int length = 0;
+        const int* posting = Posting(cols_[static_cast<size_t>(c)], complex[c], length);
+        if (shortestLength < 0 || length < shortestLength) {
+            shortest = posting;
+            shortestLength = length;
+        }
+    }
+    if (shortestLength >= 0) {
+        out.assign(examples_, false);
+        for (int i = 0; i < shortestLength; ++i)
+            if (Covers(complex, table_.row(shortest[i]), columns_, decision_))
+                out.set(shortest[i]);
+        return;
+    }
+    out = all_;
+    for (int c = 0; c < columns_; ++c)
+        if (c != decision_ && complex[c] != 0)
+            Restrict(out, c, complex[c]);
+}
+
+int CoverageIndex::DropConditions(int* rule, const ExampleSet* cover) const
+{
+    int n = ConditionCount(rule, columns_, decision_);
+    if (n <= 1)
+        return n;
+    ExampleSet base;
+    if (cover) {
+        base = *cover;
+    } else {
+        Cover(rule, base);
+    }
+    std::vector<int> selectors;
+    for (int c = 0; c < columns_; ++c)
+        if (c != decision_ && rule[c] != 0)
+            selectors.push_back(c);
+    const int s = static_cast<int>(selectors.size());
+    // suffix_[i]: the examples that satisfy selectors i .. s-1; the prefix
+    // holds those that satisfy the selectors kept so far before i. Dropping
+    // selector i is allowed when prefix AND suffix_[i+1] is still the base.
+    if (static_cast<int>(suffix_.size()) < s + 1)
+        suffix_.resize(static_cast<size_t>(s) + 1);
+    suffix_[static_cast<size_t>(s)] = all_;
+    for (int i = s - 1; i >= 0; --i) {
+        suffix_[static_cast<size_t>(i)] = suffix_[static_cast<size_t>(i) + 1];
+        Restrict(suffix_[static_cast<size_t>(i)], selectors[static_cast<size_t>(i)],
+                 rule[selectors[static_cast<size_t>(i)]]);
+    }
+    ExampleSet prefix = all_;
+    const int words = base.wordCount();
+    for (int i = 0; i < s; ++i) {
+        const int c = selectors[static_cast<size_t>(i)];
+        const ExampleSet& rest = suffix_[static_cast<size_t>(i) + 1];
+        bool same = true;
+        for (int w = 0; w < words && same; ++w)
+            same = (prefix.data()[w] & rest.data()[w]) == base.data()[w];
+        if (same) {
+            rule[c] = 0;
+            --n;
+        } else {
+            Restrict(prefix, c, rule[c]);
+        }
+    }
+    return n;
+}
+
+}  // namespace veltrane

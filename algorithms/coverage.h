@@ -1,0 +1,137 @@
+// Fast coverage counting for the learners: sets of examples as bit sets, and
+// an index of a table's examples by (column, value), so that the examples a
+// complex covers are found by AND-ing its selectors' sets instead of testing
+// every example with Covers. Covers stays the definition: every set computed
+// here holds exactly the examples for which Covers gives 1.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/table.h"
+
+namespace veltrane {
+
+/// A set of examples 0 .. size-1, one bit per example.
+class ExampleSet {
+public:
+    using Word = std::uint64_t;
+
+    ExampleSet() = default;
+    explicit ExampleSet(int size, bool full = false) { assign(size, full); }
+
+    /// Makes the set hold size examples, all in or all out.
+    void assign(int size, bool full);
+    int size() const { return size_; }
+    int wordCount() const { return static_cast<int>(words_.size()); }
+    Word* data() { return words_.data(); }
+    const Word* data() const { return words_.data(); }
+
+    bool test(int k) const { return (words_[static_cast<size_t>(k) >> 6] >> (k & 63)) & 1u; }
+    void set(int k) { words_[static_cast<size_t>(k) >> 6] |= Word(1) << (k & 63); }
+    void reset(int k) { words_[static_cast<size_t>(k) >> 6] &= ~(Word(1) << (k & 63)); }
+    void clear();
+
+    /// Number of examples in the set.
+    int count() const;
+    /// Number of examples in both sets.
+    int countAnd(const ExampleSet& other) const;
+    /// Whether the two sets share an example.
+    bool intersects(const ExampleSet& other) const;
+    /// The first example at or after from, -1 when there is none.
+    int next(int from) const;
+    /// this = this AND other; this = this AND NOT other.
+    void andWith(const ExampleSet& other);
+    void andNot(const ExampleSet& other);
+    /// Appends the examples of the set to out in ascending order.
+    void appendTo(std::vector<int>& out) const;
+
+    bool operator==(const ExampleSet& other) const { return size_ == other.size_ && words_ == other.words_; }
+
+private:
+    int size_ = 0;
+    std::vector<Word> words_;
+};
+
+/// A list of complexes, each a row of `columns` ints as in a coded rule, in
+/// one contiguous buffer.
+class ComplexList {
+public:
+    ComplexList() = default;
+    explicit ComplexList(int columns) : columns_(columns) {}
+
+    int columns() const { return columns_; }
+    int size() const { return rows_; }
+    bool empty() const { return rows_ == 0; }
+    int* row(int i) { return cells_.data() + static_cast<size_t>(i) * static_cast<size_t>(columns_); }
+    const int* row(int i) const { return cells_.data() + static_cast<size_t>(i) * static_cast<size_t>(columns_); }
+    const std::vector<int>& cells() const { return cells_; }
+
+    /// Appends a copy of complex (columns entries) and returns its index.
+    int push_back(const int* complex);
+    /// Appends a complex of zeros and returns its index.
+    int push_zero();
+    /// Keeps the first n complexes.
+    void truncate(int n);
+    void clear() { truncate(0); }
+
+    bool operator==(const ComplexList& other) const
+    {
+        return columns_ == other.columns_ && rows_ == other.rows_ && cells_ == other.cells_;
+    }
+
+private:
+    int columns_ = 0;
+    int rows_ = 0;
+    std::vector<int> cells_;
+};
+
+/// The examples of one table indexed by (column, value). Columns with few
+/// values keep one bit set per value; columns with many values keep the
+/// example indices of each value, so the index never needs more than a few
+/// bit sets per column. The table must outlive the index and stay unchanged.
+class CoverageIndex {
+public:
+    explicit CoverageIndex(const dTable& table);
+
+    const dTable& table() const { return table_; }
+    int exampleCount() const { return examples_; }
+    /// Every example of the table.
+    const ExampleSet& all() const { return all_; }
+    /// The examples whose decision is code j (1-based); empty for another code.
+    const ExampleSet& decisionSet(int j) const;
+
+    /// out = the examples that complex covers, exactly the k for which
+    /// Covers (complex, example k) is 1.
+    void Cover(const int* complex, ExampleSet& out) const;
+    /// set = set AND the examples that satisfy entry code of column c (0 keeps set).
+    void Restrict(ExampleSet& set, int column, int code) const;
+
+    /// DropConditions computed on bit sets: the same conditions are dropped
+    /// in the same order. cover, when given, holds the rule's coverage.
+    int DropConditions(int* rule, const ExampleSet* cover = nullptr) const;
+
+private:
+    struct Column {
+        bool dense = false;
+        int valueCount = 0;
+        ExampleSet known;                 // examples with a known value
+        std::vector<ExampleSet> equal;    // dense: equal[v-1]
+        std::vector<int> start;           // sparse: examples of v are index[start[v-1] .. start[v])
+        std::vector<int> index;
+    };
+    const int* Posting(const Column& col, int v, int& length) const;
+
+    const dTable& table_;
+    int examples_ = 0;
+    int columns_ = 0;
+    int decision_ = 0;
+    ExampleSet all_;
+    ExampleSet none_;
+    std::vector<Column> cols_;
+    std::vector<ExampleSet> decisionSets_;
+    mutable ExampleSet scratch_;
+    mutable std::vector<ExampleSet> suffix_;
+};
+
+}  // namespace veltrane

@@ -1,0 +1,74 @@
+// learn aq|cn2: rule induction from a decision table.
+#include <cstdlib>
+
+#include "algorithms/learning.h"
+#include "cli/cli.h"
+
+namespace veltrane::cli {
+namespace {
+
+int Learn(const std::vector<std::string>& argv)
+{
+    auto options = WithCommon(TableSettingOptions());
+    Args args(argv, options);
+    if (args.positional.size() != 2)
+        throw UsageError{"expected a learner (aq or cn2) and one input file"};
+    const std::string& name = args.positional[0];
+    if (name != "aq" && name != "cn2")
+        throw UsageError{"unknown learner '" + name + "' (use aq or cn2)"};
+    const Learner learner = name == "aq" ? Learner::Aq : Learner::Cn2;
+    const TableSettings s = ReadTableSettings(args);
+    StderrSink sink;
+    LoadedTable t = LoadTableFile(args.positional[1], args, sink, s.unknownChar, s.maxStar);
+
+    TableOptions tableOptions;
+    tableOptions.significanceThreshold = s.significanceThreshold;
+    tableOptions.subTableCount = s.subTableCount;
+    tableOptions.trainPercent = s.trainPercent;
+    tableOptions.testPercent = 100 - s.trainPercent;
+    tableOptions.allowNegation = s.allowNegation;
+    tableOptions.dropDuringGeneration = s.dropDuringGeneration;
+    tableOptions.dropAfterGeneration = s.dropAfterGeneration;
+    tableOptions.absorption = s.absorption;
+
+    std::function<std::string()> clock;
+    if (const char* fixed = std::getenv("VELTRANE_FIXED_TIME"))
+        clock = [time = std::string(fixed)]() { return time; };
+
+    LearningResult result = RunLearningCommand(learner, t.table, tableOptions, sink, clock);
+    if (!result.ok)
+        return kRefused;
+    WriteOutput(args, result.text);
+    RebuildRules(result.text, sink);
+    return kDone;
+}
+
+const Registrar kLearn(
+    {"learn",
+     "learn aq|cn2 TABLE.d [--maxstar N] [--threshold X] [--negation on|off] [--drop-during on|off]\n"
+     "       [--drop-after on|off] [--absorption on|off] [--unknown-char C] [-o FILE]",
+     "learn rules from a decision table: unordered rules with AQ, an ordered list with CN2",
+     "The result is the text of the new rule set: the start and stop times as comment\n"
+     "lines, then one rule per line with its strength and spread.\n"
+     "\n"
+     "Options (the table's settings; defaults in brackets):\n"
+     "  --maxstar N            star (AQ) and beam (CN2) width [15]; below 1 counts as 1\n"
+     "  --threshold X          CN2 significance threshold [0.99]\n"
+     "  --negation on|off      AQ may use negated selectors [on]\n"
+     "  --drop-during on|off   AQ drops conditions while searching [on]\n"
+     "  --drop-after on|off    drop conditions of every stored rule [off]\n"
+     "  --absorption on|off    remove rules that a more general rule covers [on]\n"
+     "  --unknown-char C       the character of unknown values in the table [?]\n"
+     "  --subtables K, --train P  accepted for uniformity; learning does not use them\n"
+     "\n"
+     "A table with unknown values or errors is refused; AQ also refuses a table with\n"
+     "conflicting examples.\n"
+     "\n"
+     "Environment:\n"
+     "  VELTRANE_FIXED_TIME    when set, its value stands for the time of day in the\n"
+     "                         \"! Start Time: \" and \"! Stop Time: \" lines (for\n"
+     "                         reproducible output)\n",
+     Learn});
+
+}  // namespace
+}  // namespace veltrane::cli
