@@ -17,60 +17,139 @@ void AppendFields(std::string& out, std::string_view line)
 {
     if (line.empty())
         return;
-    size_t start = 0;
-    for (;;) {
-        size_t end = line.find(',', start);
-        if (end == std::string_view::npos)
-            end = line.size();
-        if (end == start) {
-            out += '?';
+    bool fieldEmpty = true;
+    for (char c : line) {
+        if (c == ',') {
+            if (fieldEmpty)
+                out += '?';
+            out += ' ';
+            fieldEmpty = true;
         } else {
-            const size_t at = out.size();
-            out.append(line.data() + start, end - start);
-            std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), ' ', '_');
+            out += c == ' ' ? '_' : c;
+            fieldEmpty = false;
         }
-        if (end == line.size())
-            break;
-        out += ' ';
-        start = end + 1;
     }
+    if (fieldEmpty)
+        out += '?';
 }
+
+// Builds the table text from the data fed to it piece by piece, so that a
+// file is converted while it is read and never held whole. A line may span
+// pieces, and so may the CR LF that ends it.
+class CsvTextBuilder {
+public:
+    void Reserve(size_t dataSize) { out_.reserve(dataSize + dataSize / 8 + 64); }
+
+    void Feed(std::string_view data)
+    {
+        if (!begun_) {
+            // The byte-order mark is checked once the first three bytes are in.
+            if (pending_.empty() && data.size() >= 3) {
+                begun_ = true;
+                Process(WithoutMark(data));
+                return;
+            }
+            pending_.append(data);
+            if (pending_.size() >= 3)
+                Begin();
+            return;
+        }
+        Process(data);
+    }
+
+    std::string Finish()
+    {
+        if (!begun_)
+            Begin();
+        // A last line without a line end.
+        if (!pending_.empty())
+            Line(pending_);
+        pending_.clear();
+        return std::move(out_);
+    }
+
+private:
+    void Begin()
+    {
+        begun_ = true;
+        std::string start;
+        start.swap(pending_);
+        Process(WithoutMark(start));
+    }
+
+    static std::string_view WithoutMark(std::string_view data)
+    {
+        if (data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            data.remove_prefix(3);
+        return data;
+    }
+
+    void Process(std::string_view data)
+    {
+        const size_t size = data.size();
+        size_t pos = 0;
+        if (afterCR_ && size > 0) {
+            if (data[0] == '\n')
+                pos = 1;
+            afterCR_ = false;
+        }
+        while (pos < size) {
+            size_t end = pos;
+            while (end < size && data[end] != '\n' && data[end] != '\r')
+                ++end;
+            if (end == size) {
+                pending_.append(data.substr(pos));
+                return;
+            }
+            if (pending_.empty()) {
+                Line(data.substr(pos, end - pos));
+            } else {
+                pending_.append(data.substr(pos, end - pos));
+                Line(pending_);
+                pending_.clear();
+            }
+            if (data[end] == '\r') {
+                if (end + 1 == size)
+                    afterCR_ = true;
+                else if (data[end + 1] == '\n')
+                    ++end;
+            }
+            pos = end + 1;
+        }
+    }
+
+    void Line(std::string_view line)
+    {
+        if (header_) {
+            header_ = false;
+            const size_t columns = static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+            out_ += "< ";
+            for (size_t c = 1; c < columns; ++c)
+                out_ += "A1 ";
+            out_ += "D >\r\n[ ";
+            AppendFields(out_, line);
+            out_ += " ]\r\n";
+        } else {
+            AppendFields(out_, line);
+            out_ += " ;\r\n";
+        }
+    }
+
+    std::string out_;
+    std::string pending_;  ///< the start of a line whose end is not yet in
+    bool header_ = true;
+    bool begun_ = false;
+    bool afterCR_ = false;  ///< the last piece ended with a CR that ended a line
+};
 
 }  // namespace
 
 std::string CsvTableText(std::string_view data)
 {
-    std::string out;
-    if (data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        data.remove_prefix(3);
-    // Each line grows by its separator and line end; empty fields add one byte.
-    out.reserve(data.size() + data.size() / 8 + 64);
-    const size_t size = data.size();
-    size_t pos = 0;
-    bool header = true;
-    while (pos < size) {
-        size_t end = pos;
-        while (end < size && data[end] != '\n' && data[end] != '\r')
-            ++end;
-        const std::string_view line = data.substr(pos, end - pos);
-        if (end < size)
-            end += (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') ? 2 : 1;
-        pos = end;
-        if (header) {
-            header = false;
-            const size_t columns = static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
-            out += "< ";
-            for (size_t c = 1; c < columns; ++c)
-                out += "A1 ";
-            out += "D >\r\n[ ";
-            AppendFields(out, line);
-            out += " ]\r\n";
-        } else {
-            AppendFields(out, line);
-            out += " ;\r\n";
-        }
-    }
-    return out;
+    CsvTextBuilder builder;
+    builder.Reserve(data.size());
+    builder.Feed(data);
+    return builder.Finish();
 }
 
 bool ImportCsvFile(const std::string& path, MessageSink& sink, std::string& text)
@@ -85,27 +164,27 @@ bool ImportCsvFile(const std::string& path, MessageSink& sink, std::string& text
     if (!file)
         return openError(errno);
 
-    std::string data;
+    CsvTextBuilder builder;
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {
         const auto length = std::filesystem::file_size(path, ec);
         if (!ec)
-            data.reserve(static_cast<size_t>(length));
+            builder.Reserve(static_cast<size_t>(length));
     }
-    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    constexpr size_t kPiece = 1 << 20;
+    std::unique_ptr<char[]> buffer(new char[kPiece]);
     for (;;) {
         errno = 0;
-        size_t got = std::fread(buffer.get(), 1, 1 << 20, file.get());
-        data.append(buffer.get(), got);
-        if (got < (1 << 20)) {
+        const size_t got = std::fread(buffer.get(), 1, kPiece, file.get());
+        builder.Feed(std::string_view(buffer.get(), got));
+        if (got < kPiece) {
             if (std::ferror(file.get()))
                 return openError(errno);
             break;
         }
     }
     file.reset();
-
-    text = CsvTableText(data);
+    text = builder.Finish();
     if (text.empty()) {
         sink.warning(Format(text::kCsvDataError, path.c_str(), 0u));
         return false;

@@ -32,12 +32,12 @@ dTable Shell(const dTable& table)
 void TakeRows(const dTable& source, const std::vector<int>& order, dTable& target)
 {
     const size_t width = static_cast<size_t>(source.attributeCount);
-    target.examples.resize(order.size() * width);
-    int* out = target.examples.data();
+    target.examples.clear();
+    target.examples.shrink_to_fit();
+    target.examples.reserve(order.size() * width);
     for (int index : order) {
         const int* in = source.row(index);
-        std::copy(in, in + width, out);
-        out += width;
+        target.examples.insert(target.examples.end(), in, in + width);
     }
     target.exampleCount = static_cast<int>(order.size());
 }
@@ -229,8 +229,30 @@ bool RandomizeTable(const dTable& table, MessageSink& sink, dTable& result)
         sink.error(StringText(msg::kCannotRandomize));
         return false;
     }
-    result = Shell(table);
-    TakeRows(table, RandomOrder(table.exampleCount), result);
+    result = table;
+    // Rows move along the cycles of the order, so the copy is the only
+    // allocation of the size of the table.
+    const std::vector<int> order = RandomOrder(result.exampleCount);
+    const size_t width = static_cast<size_t>(result.attributeCount);
+    std::vector<char> placed(order.size(), 0);
+    std::vector<int> held(width);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        std::copy(result.row(static_cast<int>(start)), result.row(static_cast<int>(start)) + width, held.begin());
+        size_t to = start;
+        for (;;) {
+            placed[to] = 1;
+            const size_t from = static_cast<size_t>(order[to]);
+            if (from == start) {
+                std::copy(held.begin(), held.end(), result.row(static_cast<int>(to)));
+                break;
+            }
+            std::copy(result.row(static_cast<int>(from)), result.row(static_cast<int>(from)) + width,
+                      result.row(static_cast<int>(to)));
+            to = from;
+        }
+    }
     return true;
 }
 

@@ -77,17 +77,34 @@ protected:
     }
 };
 
-TEST_F(CsvFileTest, ReadsTheFile)
+TEST_F(CsvFileTest, ReadsTheFileInPiecesLikeTheWholeText)
 {
-    std::string big = "a,b\n";
-    for (int i = 0; i < 200000; ++i)
-        big += "x" + std::to_string(i) + ",y\n";
-    const std::string path = Write("big.csv", big);
+    // The file is read a megabyte at a time: put a CR LF, a lone CR and the
+    // middle of a line on that boundary.
+    const size_t boundary = 1 << 20;
+    const std::string tails[] = {"\r\nx,y\r\n", "\rz,w\n", "long,line\n"};
+    for (const std::string& tail : tails) {
+        std::string data = "\xEF\xBB\xBF" "a,b\r\n";
+        for (int i = 0; data.size() < boundary - 40; ++i)
+            data += "x" + std::to_string(i) + ",y y\r\n";
+        data += "pad,";
+        data.append(boundary - 1 - data.size() - (tail[0] == 'l' ? 2 : 0), 'p');
+        data += tail;
+        data += "last,,line";
+        const std::string path = Write("big.csv", data);
+        RecordingSink sink;
+        std::string text;
+        ASSERT_TRUE(ImportCsvFile(path, sink, text));
+        EXPECT_TRUE(sink.shown.empty());
+        EXPECT_EQ(text, CsvTableText(data));
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(data.begin(), data.end(), '\n') +
+                                                               (tail[1] == 'z' ? 3 : 2));
+    }
+    const std::string tiny = Write("tiny.csv", "a");
     RecordingSink sink;
     std::string text;
-    ASSERT_TRUE(ImportCsvFile(path, sink, text));
-    EXPECT_TRUE(sink.shown.empty());
-    EXPECT_EQ(text, CsvTableText(big));
+    ASSERT_TRUE(ImportCsvFile(tiny, sink, text));
+    EXPECT_EQ(text, "< D >\r\n[ a ]\r\n");
 }
 
 TEST_F(CsvFileTest, Messages)
