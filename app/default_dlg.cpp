@@ -1,0 +1,222 @@
+#include "app/default_dlg.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/dialog_units.h"
+#include "app/ui_services.h"
+#include "model/messages.h"
+
+namespace veltrane::app {
+
+namespace {
+
+/// An edit that takes only digits from the keyboard (pasted text is not checked).
+class DigitsOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            bool control = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            if (!control && !text.isEmpty() && text.at(0).isPrint()) {
+                for (QChar c : text)
+                    if (c < u'0' || c > u'9')
+                        return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QString CharText(int c)
+{
+    if (c <= 0)
+        return QString();
+    return QString(QChar(static_cast<char16_t>(c & 0xFF)));
+}
+
+}  // namespace
+
+DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
+    : QDialog(parent), table_(table), options_(options)
+{
+    using DU = DialogUnits;
+    setObjectName(QStringLiteral("136"));
+    setWindowTitle(QString::fromUtf8(text::kDefaultsCaption));
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+    setFixedSize(DU::Size(387, 165));
+
+    auto group = [this](const char* title, int x, int y, int w, int h) {
+        auto* box = new QGroupBox(QString::fromUtf8(title), this);
+        box->setGeometry(DU::Rect(x, y, w, h));
+        return box;
+    };
+    QGroupBox* general = group("General", 13, 5, 174, 72);
+    // The resource text "Cross-Validation && Holdout" shows one ampersand.
+    QGroupBox* holdout = group("Cross-Validation & Holdout", 197, 5, 174, 72);
+    QGroupBox* during = group("During Rule Generation", 13, 84, 174, 54);
+    QGroupBox* after = group("After Rule Generation", 197, 84, 174, 54);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    ok->setGeometry(DU::Rect(137, 142, 50, 14));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setGeometry(DU::Rect(197, 142, 50, 14));
+    connect(ok, &QPushButton::clicked, this, &DefaultDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &DefaultDlg::reject);
+
+    auto* digitsOnly = new DigitsOnly(this);
+    // Controls sit at dialog coordinates; the group boxes are their parents.
+    auto addEdit = [&](QGroupBox* box, int id, const char* label, int x, int y, bool digits) {
+        const QPoint origin = box->geometry().topLeft();
+        auto* text = new QLabel(QString::fromUtf8(label), box);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        QRect editRect = DU::Rect(x, y, 40, 14).translated(-origin);
+        const int left = DU::X(6);
+        text->setGeometry(left, editRect.top() - DU::Y(3), editRect.left() - left - DU::X(4),
+                          editRect.height() + DU::Y(6));
+        auto* edit = new QLineEdit(box);
+        edit->setObjectName(QString::number(id));
+        edit->setGeometry(editRect);
+        text->setBuddy(edit);
+        if (digits)
+            edit->installEventFilter(digitsOnly);
+        return edit;
+    };
+    QLineEdit* unknown =
+        addEdit(general, 1002, "Character representing unknown attribute value in decision table:", 138, 16, false);
+    QLineEdit* maxStar =
+        addEdit(general, 1003, "MAXSTAR value used to control exponential growth for algorithms:", 138, 36, false);
+    QLineEdit* threshold =
+        addEdit(general, 1018, "Statistical Significance Threshold value used within CN2:", 138, 57, true);
+    QLineEdit* subTables =
+        addEdit(holdout, 1004, "Number of sub-tables to create when splitting the table:", 325, 16, true);
+    QLineEdit* train = addEdit(holdout, 1009, "Percent of examples used for training:", 325, 36, true);
+    QLineEdit* test = addEdit(holdout, 1008, "Percent of examples used for testing:", 325, 57, true);
+
+    auto addCheck = [&](QGroupBox* box, int id, const char* label, int x, int y) {
+        auto* check = new QCheckBox(QString::fromUtf8(label), box);
+        check->setObjectName(QString::number(id));
+        check->setGeometry(DU::Rect(x, y, 166, 10).translated(-box->geometry().topLeft()));
+        return check;
+    };
+    QCheckBox* dropDuring = addCheck(during, 1005, "Simplify rules by performing dropping conditions", 21, 97);
+    QCheckBox* absorb = addCheck(during, 1006, "Simplify rules by performing absorbtion", 21, 110);
+    QCheckBox* negation = addCheck(during, 1010, "Allow use of negation notation in AQ", 21, 122);
+    QCheckBox* dropAfter = addCheck(after, 1014, "Simplify rules by performing dropping conditions", 203, 97);
+    QCheckBox* redundant = addCheck(after, 1007, "Simplify rules by removing redundant rules", 203, 110);
+    redundant->setEnabled(false);
+
+    QWidget* order[] = {ok,    cancel,     unknown, maxStar,  threshold, subTables, train,
+                        test,  dropDuring, absorb,  negation, dropAfter, redundant};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    // Opening
+    unknown->setMaxLength(1);
+    maxStar->setMaxLength(4);
+    unknown->setText(CharText(table_.unknownChar));
+    maxStar->setText(QString::fromStdString(Format("%d", table_.maxStar)));
+    subTables->setText(QString::fromStdString(Format("%d", options_.subTableCount)));
+    train->setText(QString::fromStdString(Format("%d", options_.trainPercent)));
+    test->setText(QString::fromStdString(Format("%d", options_.testPercent)));
+    threshold->setText(QString::fromStdString(Format("%f", options_.significanceThreshold)));
+    dropDuring->setChecked(options_.dropDuringGeneration);
+    dropAfter->setChecked(options_.dropAfterGeneration);
+    absorb->setChecked(options_.absorption);
+    negation->setChecked(options_.allowNegation);
+
+    // Dropping conditions runs during or after generation, never both.
+    connect(dropDuring, &QCheckBox::clicked, this, [dropAfter](bool on) {
+        if (on)
+            dropAfter->setChecked(false);
+    });
+    connect(dropAfter, &QCheckBox::clicked, this, [dropDuring](bool on) {
+        if (on)
+            dropDuring->setChecked(false);
+    });
+    ok->setFocus();
+}
+
+QLineEdit* DefaultDlg::edit(int id) const
+{
+    return findChild<QLineEdit*>(QString::number(id));
+}
+
+QCheckBox* DefaultDlg::check(int id) const
+{
+    return findChild<QCheckBox*>(QString::number(id));
+}
+
+double DefaultDlg::LeadingDouble(const QString& text)
+{
+    const std::string s = text.toStdString();
+    return std::strtod(s.c_str(), nullptr);
+}
+
+int DefaultDlg::LeadingInt(const QString& text)
+{
+    const std::string s = text.toStdString();
+    long long value = std::strtoll(s.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+void DefaultDlg::accept()
+{
+    double threshold = LeadingDouble(edit(1018)->text());
+    if (!(threshold >= 0.1 && threshold <= 1.0)) {
+        UiSink().error(text::kThresholdRange);
+        return;
+    }
+    // These stay stored even when a check below keeps the dialog open.
+    options_.significanceThreshold = threshold;
+    const QString unknown = edit(1002)->text();
+    if (unknown.isEmpty()) {
+        table_.unknownChar = 0;
+    } else {
+        // Tables are read byte by byte: a character beyond Latin-1 keeps its first byte.
+        const char16_t c = unknown.at(0).unicode();
+        table_.unknownChar = c <= 0xFF ? c : static_cast<unsigned char>(unknown.left(1).toUtf8().at(0));
+    }
+    table_.maxStar = LeadingInt(edit(1003)->text());
+    options_.subTableCount = LeadingInt(edit(1004)->text());
+    options_.testPercent = LeadingInt(edit(1008)->text());
+    options_.trainPercent = LeadingInt(edit(1009)->text());
+
+    if (static_cast<long long>(options_.trainPercent) + options_.testPercent != 100) {
+        UiSink().error(text::kPercentTotal);
+        return;
+    }
+    if (options_.trainPercent < 1 || options_.testPercent < 1) {
+        UiSink().error(text::kPercentPositive);
+        return;
+    }
+    options_.dropDuringGeneration = check(1005)->isChecked();
+    options_.dropAfterGeneration = check(1014)->isChecked();
+    options_.absorption = check(1006)->isChecked();
+    options_.allowNegation = check(1010)->isChecked();
+    QDialog::accept();
+}
+
+}  // namespace veltrane::app

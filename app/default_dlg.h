@@ -1,0 +1,36 @@
+// Dialog 136, "Defaults": the settings of one decision table, edited in place.
+#pragma once
+
+#include <QDialog>
+
+#include "model/table.h"
+#include "model/table_options.h"
+
+class QCheckBox;
+class QLineEdit;
+
+namespace veltrane::app {
+
+class DefaultDlg : public QDialog {
+    Q_OBJECT
+public:
+    /// Shows the settings of table (unknownChar, maxStar) and options; OK
+    /// stores them as it checks them.
+    DefaultDlg(dTable& table, TableOptions& options, QWidget* parent = nullptr);
+
+    QLineEdit* edit(int id) const;
+    QCheckBox* check(int id) const;
+
+    void accept() override;
+
+    /// The leading number of a text (0 when there is none), as C reads it.
+    static double LeadingDouble(const QString& text);
+    /// The leading integer: blanks, an optional sign, digits (0 without digits).
+    static int LeadingInt(const QString& text);
+
+private:
+    dTable& table_;
+    TableOptions& options_;
+};
+
+}  // namespace veltrane::app

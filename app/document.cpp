@@ -1,0 +1,474 @@
+#include "app/document.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QMdiArea>
+#include <QPlainTextDocumentLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "app/commands.h"
+#include "app/kestrun_app.h"
+#include "app/ui_services.h"
+
+namespace veltrane::app {
+
+QString DocType::DescriptionString() const
+{
+    // window title, document name, new-file name, filter, extension, type id, type name
+    return QStringLiteral("\n%1\n%1\n%2\n%3\n%4\n%1").arg(docName, filter, extension, typeId);
+}
+
+// ---------------------------------------------------------------------------
+// CDocument
+
+CDocument::CDocument(QObject* parent) : QObject(parent), text_(new QTextDocument(this))
+{
+    text_->setDocumentLayout(new QPlainTextDocumentLayout(text_));
+    text_->setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    connect(text_, &QTextDocument::contentsChanged, this, &CDocument::contentsChanged);
+}
+
+CDocument::~CDocument()
+{
+    for (CTextView* view : views_)
+        view->Detach();
+}
+
+void CDocument::SetTitle(const QString& title)
+{
+    title_ = title;
+    for (QMdiSubWindow* frame : frames())
+        if (auto* child = qobject_cast<CChildFrame*>(frame))
+            child->UpdateTitle();
+    emit titleChanged();
+}
+
+void CDocument::SetPathName(const QString& path)
+{
+    pathName_ = QFileInfo(path).absoluteFilePath();
+    SetTitle(QFileInfo(path).fileName());
+}
+
+void CDocument::SetModifiedFlag(bool modified)
+{
+    if (modified_ == modified)
+        return;
+    modified_ = modified;
+    for (QMdiSubWindow* frame : frames())
+        frame->setWindowModified(modified);
+    emit modifiedChanged(modified);
+}
+
+void CDocument::AddView(CTextView* view)
+{
+    views_.append(view);
+    for (QMdiSubWindow* frame : frames())
+        if (auto* child = qobject_cast<CChildFrame*>(frame))
+            child->UpdateTitle();
+}
+
+void CDocument::RemoveView(CTextView* view)
+{
+    if (!views_.removeOne(view))
+        return;
+    view->Detach();
+    for (QMdiSubWindow* frame : frames())
+        if (auto* child = qobject_cast<CChildFrame*>(frame))
+            child->UpdateTitle();
+    if (views_.isEmpty() && !closed_) {
+        closed_ = true;
+        OnCloseDocument();
+        emit closed(this);
+    }
+}
+
+QList<QMdiSubWindow*> CDocument::frames() const
+{
+    QList<QMdiSubWindow*> out;
+    for (CTextView* view : views_) {
+        for (QWidget* w = view->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+                out.append(frame);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::string CDocument::ViewText() const
+{
+    return ModelTextFromView(text_->toRawText());
+}
+
+void CDocument::SetViewText(const QString& text)
+{
+    settingText_ = true;
+    text_->setPlainText(text);
+    settingText_ = false;
+}
+
+void CDocument::SetViewText(const std::string& modelText)
+{
+    SetViewText(ViewTextFromModel(modelText));
+}
+
+void CDocument::PrependViewText(const QString& text)
+{
+    settingText_ = true;
+    QTextCursor cursor(text_);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(text);
+    // Like a replacement of the whole text, this leaves nothing to undo.
+    text_->clearUndoRedoStacks();
+    settingText_ = false;
+}
+
+void CDocument::SetReadOnly(bool readOnly)
+{
+    for (CTextView* view : views_)
+        view->setReadOnly(readOnly);
+}
+
+void CDocument::contentsChanged()
+{
+    if (settingText_)
+        return;
+    OnTextEdited();
+}
+
+void CDocument::OnTextEdited()
+{
+    SetModifiedFlag(true);
+}
+
+bool CDocument::OnNewDocument()
+{
+    return true;
+}
+
+bool CDocument::OnOpenDocument(const QString& path)
+{
+    auto fail = [&](const QString& reason) {
+        UiSink().error(Format(text::kCannotOpenFile, QDir::toNativeSeparators(path).toUtf8().constData(),
+                              reason.toUtf8().constData()));
+        return false;
+    };
+    QFileInfo info(path);
+    if (!info.exists())
+        return fail(tr("The file does not exist."));
+    if (info.isDir())
+        return fail(tr("It is a folder, not a file."));
+    if (!info.isFile())
+        return fail(tr("It is not a regular file."));
+    if (info.size() > kMaxFileBytes) {
+        UiSink().error(Format(text::kFileTooLarge, QDir::toNativeSeparators(path).toUtf8().constData(),
+                              static_cast<long long>(info.size() / (1024 * 1024)),
+                              static_cast<int>(kMaxFileBytes / (1024 * 1024))));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    // Read no more than the limit, whatever the size said a moment ago.
+    QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    if (bytes.size() > kMaxFileBytes) {
+        UiSink().error(Format(text::kFileTooLarge, QDir::toNativeSeparators(path).toUtf8().constData(),
+                              static_cast<long long>(bytes.size() / (1024 * 1024)),
+                              static_cast<int>(kMaxFileBytes / (1024 * 1024))));
+        return false;
+    }
+
+    // Text that is not UTF-8 is read byte for byte as Latin-1, so that saving
+    // writes the same bytes back.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    latin1_ = utf8.hasError();
+    if (latin1_)
+        text = QString::fromLatin1(bytes);
+    lfLineEnds_ = bytes.contains('\n') && !bytes.contains("\r\n");
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    SetViewText(text);
+    QGuiApplication::restoreOverrideCursor();
+    SetPathName(path);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnSaveDocument(const QString& path)
+{
+    QString text = text_->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    if (!lfLineEnds_)
+        text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    bool asLatin1 = latin1_;
+    if (asLatin1) {
+        for (QChar c : text) {
+            if (c.unicode() > 0xFF) {
+                asLatin1 = false;
+                break;
+            }
+        }
+    }
+    QByteArray bytes = asLatin1 ? text.toLatin1() : text.toUtf8();
+
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        ok = file.write(bytes) == bytes.size();
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
+    if (!ok) {
+        UiSink().error(Format(text::kCannotSaveFile, QDir::toNativeSeparators(path).toUtf8().constData(),
+                              file.errorString().toUtf8().constData()));
+        return false;
+    }
+    latin1_ = asLatin1;
+    SetPathName(path);
+    SetModifiedFlag(false);
+    if (KestrunApp* app = KestrunApp::instance())
+        app->AddToRecentFileList(pathName_);
+    return true;
+}
+
+void CDocument::OnCloseDocument() {}
+
+bool CDocument::CanCloseFrame(QMdiSubWindow* frame)
+{
+    for (QMdiSubWindow* other : frames())
+        if (other != frame)
+            return true;  // another window still shows the document
+    return SaveModified();
+}
+
+bool CDocument::CanCloseDocument()
+{
+    return SaveModified();
+}
+
+bool CDocument::SaveModified()
+{
+    if (!modified_)
+        return true;
+    QString name = pathName_.isEmpty() ? title_ : QDir::toNativeSeparators(pathName_);
+    Answer answer = UiSink().show(MessageKind::SaveQuestion, MessageSink::kCaption,
+                                  Format(text::kSaveChanges, name.toUtf8().constData()));
+    if (answer == Answer::Yes)
+        return DoFileSave();
+    return answer == Answer::No;
+}
+
+bool CDocument::DoFileSave()
+{
+    if (!CanSave())
+        return false;
+    if (pathName_.isEmpty())
+        return DoSave(QString());
+    return OnSaveDocument(pathName_);
+}
+
+bool CDocument::DoSave(const QString& path)
+{
+    if (!CanSave())
+        return false;
+    QString target = path;
+    if (target.isEmpty()) {
+        QString proposed = pathName_.isEmpty() ? QDir::current().filePath(title_) : pathName_;
+        QString filters = type_ ? type_->filter + QStringLiteral(";;") + tr("All Files (*)") : tr("All Files (*)");
+        QWidget* parent = KestrunApp::instance() ? KestrunApp::instance()->mainWidget() : nullptr;
+        target = ChooseSaveFile(parent, proposed, filters);
+        if (target.isEmpty())
+            return false;
+        if (type_ && QFileInfo(target).suffix().isEmpty())
+            target += type_->extension;
+    }
+    return OnSaveDocument(target);
+}
+
+void CDocument::CloseAllFrames()
+{
+    const QList<CTextView*> views = views_;
+    for (CTextView* view : views) {
+        QWidget* frame = view->parentWidget();
+        while (frame && !qobject_cast<QMdiSubWindow*>(frame))
+            frame = frame->parentWidget();
+        RemoveView(view);
+        if (frame) {
+            frame->hide();
+            frame->deleteLater();
+        }
+    }
+}
+
+bool CDocument::UpdateCommand(int id, CmdUI& ui)
+{
+    switch (id) {
+    case cmd::FileClose:
+        return true;
+    case cmd::FileSave:
+    case cmd::FileSaveAs:
+        ui.enabled = CanSave();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CDocument::RunCommand(int id)
+{
+    switch (id) {
+    case cmd::FileClose:
+        if (CanCloseDocument())
+            CloseAllFrames();
+        return true;
+    case cmd::FileSave:
+        DoFileSave();
+        return true;
+    case cmd::FileSaveAs:
+        DoSave(QString());
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CTextView
+
+CTextView::CTextView(CDocument* document) : document_(document)
+{
+    setDocument(document->textDocument());
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    document->AddView(this);
+}
+
+CTextView::~CTextView()
+{
+    if (document_)
+        document_->RemoveView(this);
+}
+
+void CTextView::Detach()
+{
+    if (!document_)
+        return;
+    document_ = nullptr;
+    // The shared text may go with its document; keep a private empty one.
+    auto* own = new QTextDocument(this);
+    own->setDocumentLayout(new QPlainTextDocumentLayout(own));
+    setDocument(own);
+}
+
+bool CTextView::UpdateCommand(int id, CmdUI& ui)
+{
+    switch (id) {
+    case cmd::EditUndo:
+        ui.enabled = !isReadOnly() && QPlainTextEdit::document()->isUndoAvailable();
+        return true;
+    case cmd::EditCut:
+        ui.enabled = !isReadOnly() && textCursor().hasSelection();
+        return true;
+    case cmd::EditCopy:
+        ui.enabled = textCursor().hasSelection();
+        return true;
+    case cmd::EditPaste:
+        ui.enabled = !isReadOnly() && canPaste();
+        return true;
+    case cmd::FilePrint:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CTextView::RunCommand(int id)
+{
+    switch (id) {
+    case cmd::EditUndo:
+        if (!isReadOnly())
+            undo();
+        return true;
+    case cmd::EditCut:
+        if (!isReadOnly())
+            cut();
+        return true;
+    case cmd::EditCopy:
+        copy();
+        return true;
+    case cmd::EditPaste:
+        if (!isReadOnly())
+            paste();
+        return true;
+    case cmd::FilePrint: {
+        KestrunApp* app = KestrunApp::instance();
+        if (!app)
+            return true;
+        QPrinter& printer = app->printer();
+        if (document_)
+            printer.setDocName(document_->title());
+        QPrintDialog dialog(&printer, this);
+        if (RunModal(dialog) == QDialog::Accepted)
+            print(&printer);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CChildFrame
+
+CChildFrame::CChildFrame(CTextView* view) : view_(view)
+{
+    setWidget(view);
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (view->document() && view->document()->type())
+        setWindowIcon(view->document()->type()->icon);
+    UpdateTitle();
+}
+
+void CChildFrame::UpdateTitle()
+{
+    CDocument* doc = view_ ? view_->document() : nullptr;
+    if (!doc)
+        return;
+    QString title = doc->title();
+    const QList<CTextView*>& views = doc->views();
+    if (views.size() > 1)
+        title += QStringLiteral(":%1").arg(views.indexOf(view_) + 1);
+    setWindowTitle(title + QStringLiteral("[*]"));
+    setWindowModified(doc->isModified());
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    CDocument* doc = view_ ? view_->document() : nullptr;
+    if (doc && !doc->CanCloseFrame(this)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (doc)
+        doc->RemoveView(view_);
+    QMdiSubWindow::closeEvent(event);
+}
+
+}  // namespace veltrane::app

@@ -1,0 +1,56 @@
+// The rule set document: its text, the RuleSet built from it on the
+// user-interface thread, and the rule set commands of its view.
+#pragma once
+
+#include "app/document.h"
+#include "model/ruleset.h"
+
+namespace veltrane::app {
+
+class CRuleView;
+
+class CRuleDoc : public CDocument {
+    Q_OBJECT
+public:
+    explicit CRuleDoc(QObject* parent = nullptr);
+
+    RuleSet ruleSet;
+    /// The text changed since the last successful build; also set while the
+    /// rules were never built successfully, so the next command builds again.
+    int needsReload = 1;
+
+    CRuleView* FirstView() const;
+    /// Rebuilds ruleSet from the view text; its messages appear meanwhile.
+    /// Returns whether the build succeeded.
+    bool BuildRuleSet();
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString& path) override;
+    void OnCloseDocument() override;
+
+protected:
+    void OnTextEdited() override;
+
+private:
+    bool counted_ = false;
+};
+
+class CRuleView : public CTextView {
+    Q_OBJECT
+public:
+    explicit CRuleView(CRuleDoc* document);
+
+    /// The rules are being built from this view's text, or a command fills it.
+    int busy = 0;
+
+    CRuleDoc* GetDocument() const;
+    bool IsBusy() const;
+
+    bool UpdateCommand(int id, CmdUI& ui) override;
+    bool RunCommand(int id) override;
+
+    /// Options | Rule Info: the averages of the rules as last built.
+    void OnRuleInfo();
+};
+
+}  // namespace veltrane::app
