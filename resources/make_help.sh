@@ -14,8 +14,8 @@
 #   <!--file: NAME-->    the text of a file of the working folder
 # and anywhere in a line <!--icon: NAME--> becomes the toolbar picture NAME
 # and <!--docicon: NAME--> the document picture NAME (shown at 32 pixels).
-# Commands run in a scratch folder that holds a copy of examples/ and the CSV
-# file below; carriage returns are dropped and the text is HTML-escaped.
+# Commands run in a scratch folder that holds a copy of examples/; carriage
+# returns are dropped and the text is HTML-escaped.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -29,8 +29,6 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$root"/examples/* "$work"/
-printf '%s\r\n' 'city,temp,rain,take umbrella' 'New York,mild,yes,yes' 'Boston,,no,no' \
-  'Paris,cold,yes,yes' > "$work/weather.csv"
 
 escape() { tr -d '\r' | sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g'; }
 
