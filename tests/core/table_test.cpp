@@ -84,6 +84,7 @@ TEST(NextToken, Steps)
         {"tab ends a token", "ab\tcd", 0, true, "ab", 3},
         {"comment inside a token glues the next line", "ab!x\ncd e", 0, true, "abcd", 8},
         {"character after an inner comment is kept even if a comma", "ab!x\n,c", 0, true, "ab,c", 8},
+        {"a comment line right after an inner comment joins the token", "ab!x\n!y z", 0, true, "ab!y", 8},
         {"inner comment then a line end ends the token", "ab!x\n\r\ncd", 0, true, "ab", 7},
         {"last character a comma: empty token read", "ab ,", 3, true, "", 4},
         {"last character a control byte: empty token read", "ab \x01", 3, true, "", 4},

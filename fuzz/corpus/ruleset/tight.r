@@ -1,0 +1,4 @@
+(size,big)^(colour,~red)->(class,yes)2 2
+! note
+(size,~big)->(class,no)1
+(TRUE)->(class,yes)
