@@ -66,7 +66,12 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // The child windows go before this frame: nothing more to update.
     qApp->removeEventFilter(this);
+    idleTimer_->stop();
+    disconnect(mdiArea_, nullptr, this, nullptr);
+    delete mdiArea_;
+    mdiArea_ = nullptr;
 }
 
 void CMainFrame::CreateActions()
