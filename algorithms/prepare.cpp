@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "algorithms/classify.h"
 #include "algorithms/random.h"
 
 namespace veltrane {
@@ -44,22 +45,6 @@ void TakeRows(const dTable& source, const std::vector<int>& order, dTable& targe
 
 }  // namespace
 
-int ColumnValueCount(const dTable& table, int c)
-{
-    if (c < 0 || c >= table.attributeCount)
-        return 0;
-    int highest = 0;
-    bool unknown = false;
-    for (int k = 0; k < table.exampleCount; ++k) {
-        int code = table.code(k, c);
-        if (code == 0)
-            unknown = true;
-        else if (code > highest)
-            highest = code;
-    }
-    return highest + (unknown ? 1 : 0);
-}
-
 std::string BinarizedText(const dTable& table)
 {
     const std::string unknownText(1, static_cast<char>(table.unknownChar));
@@ -77,7 +62,7 @@ std::string BinarizedText(const dTable& table)
     std::string names;
     for (int c = 0; c < table.attributeCount; ++c) {
         Column& col = columns[static_cast<size_t>(c)];
-        col.count = ColumnValueCount(table, c);
+        col.count = ValueCount(table, c);
         col.spread = col.count > 2;
         const char* flag = c == table.decisionIndex ? "D " : "A ";
         const std::string& name = table.attributeNames[static_cast<size_t>(c)];

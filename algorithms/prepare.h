@@ -13,13 +13,8 @@
 
 namespace veltrane {
 
-/// The highest ValueCode that the examples hold in column c (0 when none),
-/// plus one when an example holds the unknown value there; 0 for a column
-/// index out of range.
-int ColumnValueCount(const dTable& table, int c);
-
-/// The text of the binarized table, without checks: each column of more than
-/// two values becomes one 0/1 column per value (its unknown-value column
+/// The text of the binarized table, without checks: each column whose
+/// ValueCount exceeds two becomes one 0/1 column per value (its unknown-value column
 /// named with the unknown marker), every other column is copied.
 std::string BinarizedText(const dTable& table);
 

@@ -91,21 +91,21 @@ int Split(const std::vector<std::string>& argv)
         if (dir.back() != '/')
             dir += '/';
     }
-    // One split at a time, so that memory stays that of one pair of tables.
+    // One split at a time, so that memory stays that of one pair of tables;
+    // each path is listed once its file is written.
     const int n = TrainingSize(t.table.exampleCount, s.trainPercent);
-    std::string listing;
     SplitPart part;
     for (int r = 0; r < s.subTableCount; ++r) {
         MakeSplit(t.table, t.title, r, n, part);
         for (const auto& [table, title] : {std::pair{&part.training, &part.trainingTitle},
                                           std::pair{&part.testing, &part.testingTitle}}) {
-            const std::string path = dir + *title + ".d";
+            // A title that begins with "/" still names a file in the folder.
+            std::string path = (dir.empty() && (*title)[0] == '/' ? "." : dir) + *title + ".d";
             WriteFileAtomic(path, table->TableText());
-            listing += path;
-            listing += '\n';
+            path += '\n';
+            std::fwrite(path.data(), 1, path.size(), stdout);
         }
     }
-    std::fwrite(listing.data(), 1, listing.size(), stdout);
     if (std::fflush(stdout) != 0)
         throw FileError{"cannot write to standard output"};
     return kDone;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "algorithms/classify.h"
 #include "algorithms/prepare.h"
 
 using namespace veltrane;
@@ -17,18 +18,18 @@ dTable Load(const std::string& text, int unknownChar = '?')
 
 }  // namespace
 
-TEST(ColumnValueCount, HighestCodePlusOneForUnknowns)
+TEST(Binarize, ColumnsSpreadByValueCount)
 {
     dTable t = Load("< a a a d >\r\n[ p q r s ]\r\n"
                     "x ? y u ;\r\n"
                     "? b y v ;\r\n"
                     "z c y w ;\r\n");
-    EXPECT_EQ(ColumnValueCount(t, 0), 4);  // x ? z: highest code 3, plus the unknown
-    EXPECT_EQ(ColumnValueCount(t, 1), 4);
-    EXPECT_EQ(ColumnValueCount(t, 2), 1);
-    EXPECT_EQ(ColumnValueCount(t, 3), 3);
-    EXPECT_EQ(ColumnValueCount(t, -1), 0);
-    EXPECT_EQ(ColumnValueCount(t, 4), 0);
+    EXPECT_EQ(ValueCount(t, 0), 4);  // x ? z: highest code 3, plus the unknown
+    EXPECT_EQ(ValueCount(t, 1), 4);
+    EXPECT_EQ(ValueCount(t, 2), 1);
+    EXPECT_EQ(ValueCount(t, 3), 3);
+    EXPECT_EQ(ValueCount(t, -1), 0);
+    EXPECT_EQ(ValueCount(t, 4), 0);
 }
 
 TEST(Binarize, ComposedTexts)
