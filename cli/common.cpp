@@ -150,6 +150,10 @@ std::string ReadFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw FileError{"cannot read " + path + ": " + std::strerror(errno)};
+    // A folder opens like a file but reads as nothing.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw FileError{"cannot read " + path + ": " + std::strerror(EISDIR)};
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad())

@@ -1,0 +1,4 @@
+comment without its mark
+< a d >
+[ x y ]
+1 2 ;

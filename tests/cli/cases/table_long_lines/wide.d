@@ -1,0 +1,3 @@
+< a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a a d >
+[ attribute00 attribute01 attribute02 attribute03 attribute04 attribute05 attribute06 attribute07 attribute08 attribute09 attribute10 attribute11 attribute12 attribute13 attribute14 attribute15 attribute16 attribute17 attribute18 attribute19 attribute20 attribute21 attribute22 attribute23 attribute24 attribute25 attribute26 attribute27 attribute28 attribute29 attribute30 attribute31 attribute32 attribute33 attribute34 attribute35 attribute36 attribute37 attribute38 attribute39 attribute40 attribute41 attribute42 attribute43 attribute44 ]
+v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v v ;
