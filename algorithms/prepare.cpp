@@ -28,8 +28,7 @@ dTable Shell(const dTable& table)
     return head;
 }
 
-// Puts the source rows named by order[first, first + count) (indices taken
-// modulo the source's example count) into target.
+// Makes target's examples the source rows named by order, in that order.
 void TakeRows(const dTable& source, const std::vector<int>& order, dTable& target)
 {
     const size_t width = static_cast<size_t>(source.attributeCount);
