@@ -85,8 +85,9 @@ int Simplify(const std::vector<std::string>& argv, bool absorb)
     if (!result.produced)
         return kRefused;
     WriteOutput(args, result.text);
-    sink.show(MessageKind::Information, MessageSink::kCaption, result.doneMessage);
+    // The new document builds its rules before the count is shown.
     RebuildRules(result.text, sink);
+    sink.show(MessageKind::Information, MessageSink::kCaption, result.doneMessage);
     return kDone;
 }
 

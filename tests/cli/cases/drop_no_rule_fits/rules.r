@@ -1,0 +1,2 @@
+( wind, strong ) -> ( play, no ) 2 2 
+( outlook, rain ) -> ( play, maybe ) 1 1 

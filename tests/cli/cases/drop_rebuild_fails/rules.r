@@ -1,0 +1,1 @@
+( size, big ) ^ ( colour, purple ) -> ( class, yes ) 1 1

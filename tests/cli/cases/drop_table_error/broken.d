@@ -1,0 +1,4 @@
+< a a d >
+[ outlook humidity play ]
+sunny high no ;
+rain normal yes
