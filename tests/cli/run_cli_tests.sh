@@ -6,6 +6,8 @@ set -u
 cli="$1"
 root="$2"
 cases="$root/tests/cli/cases"
+# Learned rule sets carry the time of day; a fixed one keeps them comparable.
+export VELTRANE_FIXED_TIME="12:00:00"
 pass=0
 fail=0
 for dir in "$cases"/*/; do

@@ -1,0 +1,4 @@
+< a a d >
+[ x y d ]
+p q k ;
+s r k ;
