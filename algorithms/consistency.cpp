@@ -1,6 +1,7 @@
 #include "algorithms/consistency.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "model/coded.h"
@@ -106,9 +107,18 @@ ConsistencyResult CheckConsistency(dTable& table)
         }
     }
 
-    // A row with unknown values is compared with the later rows that share
-    // one of its known values, taken from the shortest such list.
-    std::vector<std::vector<std::vector<int>>> rowsWith;
+    // A row with unknown values covers the later rows that hold each of its
+    // known values. They are found from the rows holding each value: a short
+    // list is scanned whole; when every list is long, bit sets of the lists
+    // are intersected a word of 64 rows at a time.
+    struct Posting {
+        std::vector<int> rows;
+        size_t bitset = SIZE_MAX;  // offset in `bits`, for a long list
+    };
+    std::vector<std::vector<Posting>> rowsWith;
+    std::vector<uint64_t> bits;
+    const size_t words = (static_cast<size_t>(n) + 63) / 64;
+    const size_t longList = std::max<size_t>(words, 64);
     if (unknownRowsToScan) {
         rowsWith.resize(static_cast<size_t>(columns));
         for (int k = 0; k < n; ++k) {
@@ -119,10 +129,30 @@ ConsistencyResult CheckConsistency(dTable& table)
                 auto& lists = rowsWith[static_cast<size_t>(c)];
                 if (static_cast<size_t>(r[c]) >= lists.size())
                     lists.resize(static_cast<size_t>(r[c]) + 1);
-                lists[static_cast<size_t>(r[c])].push_back(k);
+                lists[static_cast<size_t>(r[c])].rows.push_back(k);
             }
         }
+        // At most 64 lists per column are long, so the bit sets stay within
+        // 64 x columns x words words; beyond a bound every list is scanned.
+        size_t count = 0;
+        for (auto& lists : rowsWith)
+            for (auto& list : lists)
+                count += list.rows.size() >= longList ? 1 : 0;
+        if (count * words <= (size_t{1} << 24)) {
+            bits.assign(count * words, 0);
+            size_t next = 0;
+            for (auto& lists : rowsWith)
+                for (auto& list : lists) {
+                    if (list.rows.size() < longList)
+                        continue;
+                    list.bitset = next;
+                    next += words;
+                    for (int k : list.rows)
+                        bits[list.bitset + static_cast<size_t>(k) / 64] |= uint64_t{1} << (k % 64);
+                }
+        }
     }
+    std::vector<const Posting*> known;
 
     auto conflict = [&](int i, int j) {
         result.pairs.emplace_back(i, j);
@@ -148,18 +178,32 @@ ConsistencyResult CheckConsistency(dTable& table)
             }
             continue;
         }
-        const std::vector<int>* shortest = nullptr;
-        for (int c = 0; c < columns; ++c) {
-            if (c == decision || ri[c] == 0)
-                continue;
-            const auto& list = rowsWith[static_cast<size_t>(c)][static_cast<size_t>(ri[c])];
-            if (!shortest || list.size() < shortest->size())
-                shortest = &list;
+        known.clear();
+        for (int c = 0; c < columns; ++c)
+            if (c != decision && ri[c] != 0)
+                known.push_back(&rowsWith[static_cast<size_t>(c)][static_cast<size_t>(ri[c])]);
+        std::sort(known.begin(), known.end(),
+                  [](const Posting* a, const Posting* b) { return a->rows.size() < b->rows.size(); });
+        if (known.front()->bitset == SIZE_MAX) {
+            const std::vector<int>& shortest = known.front()->rows;
+            for (auto it = std::upper_bound(shortest.begin(), shortest.end(), i); it != shortest.end(); ++it) {
+                const int* rj = table.row(*it);
+                if (rj[decision] != di && Covers(ri, rj, columns, decision))
+                    conflict(i, *it);
+            }
+            continue;
         }
-        for (auto it = std::upper_bound(shortest->begin(), shortest->end(), i); it != shortest->end(); ++it) {
-            const int* rj = table.row(*it);
-            if (rj[decision] != di && Covers(ri, rj, columns, decision))
-                conflict(i, *it);
+        const size_t first = static_cast<size_t>(i + 1);
+        for (size_t w = first / 64; w < words; ++w) {
+            uint64_t match = w == first / 64 ? ~uint64_t{0} << (first % 64) : ~uint64_t{0};
+            for (size_t k = 0; k < known.size() && match != 0; ++k)
+                match &= bits[known[k]->bitset + w];
+            while (match != 0) {
+                const int j = static_cast<int>(w * 64) + std::countr_zero(match);
+                match &= match - 1;
+                if (decisionOf(j) != di)
+                    conflict(i, j);
+            }
         }
     }
     if (result.pairs.empty())

@@ -125,7 +125,9 @@ TEST(Consistency, AgreesWithPairwiseDefinition)
         const int decision = static_cast<int>(rng() % static_cast<unsigned>(columns));
         const int values = 1 + static_cast<int>(rng() % 3);
         const int unknownPercent = round % 3 == 0 ? 0 : static_cast<int>(rng() % 40);
-        const int examples = 1 + static_cast<int>(rng() % 60);
+        // Some tables are long enough for the rows holding a value to be
+        // intersected as bit sets.
+        const int examples = 1 + static_cast<int>(rng() % (round % 10 == 9 ? 700 : 60));
         std::string text = "<";
         for (int c = 0; c < columns; ++c)
             text += c == decision ? " d" : " a";

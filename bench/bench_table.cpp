@@ -1,0 +1,97 @@
+// Loading, writing and checking a large decision table: 100,000 examples of
+// 20 condition attributes and a decision.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "algorithms/consistency.h"
+#include "generate.h"
+#include "model/table.h"
+
+using namespace veltrane;
+
+namespace {
+
+const std::string& LargeText()
+{
+    static const std::string text = bench::GenerateTableText(100000, 20);
+    return text;
+}
+
+dTable Loaded(const std::string& text)
+{
+    dTable t;
+    NullSink quiet;
+    t.LoadTable(text, quiet);
+    return t;
+}
+
+// The text with every nth condition value replaced by the unknown marker.
+std::string WithUnknowns(const std::string& text, int everyNth)
+{
+    std::string out = text;
+    size_t line = out.find("]\r\n") + 3;
+    int k = 0;
+    for (size_t p = line; p + 1 < out.size(); ++p)
+        if (out[p] == 'v' && (p == 0 || out[p - 1] == ' ' || out[p - 1] == '\n') && ++k % everyNth == 0) {
+            size_t end = out.find(' ', p);
+            out.replace(p, end - p, "?");
+        }
+    return out;
+}
+
+void BM_LoadTable(benchmark::State& state)
+{
+    const std::string& text = LargeText();
+    for (auto _ : state) {
+        dTable t;
+        NullSink quiet;
+        benchmark::DoNotOptimize(t.LoadTable(text, quiet));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LoadTable)->Unit(benchmark::kMillisecond);
+
+void BM_TableText(benchmark::State& state)
+{
+    const dTable t = Loaded(LargeText());
+    std::string out;
+    for (auto _ : state) {
+        t.TableText(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_TableText)->Unit(benchmark::kMillisecond);
+
+void BM_ConsistencyNoUnknowns(benchmark::State& state)
+{
+    dTable t = Loaded(LargeText());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CheckConsistency(t).pairs.size());
+}
+BENCHMARK(BM_ConsistencyNoUnknowns)->Unit(benchmark::kMillisecond);
+
+// Only 16 distinct rows, each decided without noise: groups of thousands of
+// equal rows and no conflict.
+void BM_ConsistencyDuplicates(benchmark::State& state)
+{
+    dTable t = Loaded(bench::GenerateTableText(100000, 4, 2, 3, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CheckConsistency(t).pairs.size());
+    state.counters["pairs"] = static_cast<double>(CheckConsistency(t).pairs.size());
+}
+BENCHMARK(BM_ConsistencyDuplicates)->Unit(benchmark::kMillisecond);
+
+// Unknown values force comparisons with every later row that shares a value.
+void BM_ConsistencyUnknowns(benchmark::State& state)
+{
+    const std::string text = WithUnknowns(bench::GenerateTableText(static_cast<int>(state.range(0)), 20), 10);
+    dTable t = Loaded(text);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CheckConsistency(t).pairs.size());
+}
+BENCHMARK(BM_ConsistencyUnknowns)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
