@@ -22,6 +22,15 @@
 #include "app/table_doc.h"
 #include "app/ui_services.h"
 
+// The pictures and the manual live in a resource file linked from a static
+// library, so they are registered explicitly.
+static void InitResources()
+{
+#ifdef VELTRANE_HAS_RESOURCES
+    Q_INIT_RESOURCE(veltrane);
+#endif
+}
+
 namespace veltrane::app {
 
 namespace {
@@ -33,6 +42,7 @@ const char* const kRecentGroup = "Recent File List";
 KestrunApp::KestrunApp()
 {
     g_app = this;
+    InitResources();
     // Numbers are read and written with "." whatever the user's locale says.
     std::setlocale(LC_NUMERIC, "C");
 }

@@ -23,16 +23,15 @@ struct CTableDoc::LoadResult {
 // ---------------------------------------------------------------------------
 // Threads
 
-LoaderThread::LoaderThread(CTableDoc* document, std::string text, int unknownChar, int maxStar)
-    : document_(document), text_(std::move(text)), unknownChar_(unknownChar), maxStar_(maxStar)
+LoaderThread::LoaderThread(CTableDoc* document, std::string text, dTable model)
+    : document_(document), text_(std::move(text)), model_(std::move(model))
 {
 }
 
 void LoaderThread::run()
 {
     auto result = std::make_shared<CTableDoc::LoadResult>();
-    result->table.unknownChar = unknownChar_;
-    result->table.maxStar = maxStar_;
+    result->table = std::move(model_);
     // Load messages go to the user-interface thread; the load goes on.
     ThreadSink sink;
     result->ok = result->table.LoadTable(std::move(text_), sink);
@@ -155,7 +154,13 @@ void CTableDoc::ReloadTable()
     table.loaded = false;
     view->busy = true;
     SetReadOnly(true);
-    thread_ = std::make_unique<LoaderThread>(this, ViewText(), table.unknownChar, table.maxStar);
+    // The model goes to the loader and comes back with the result; meanwhile
+    // the document keeps an empty one with the same settings.
+    dTable model = std::move(table);
+    table = dTable();
+    table.unknownChar = model.unknownChar;
+    table.maxStar = model.maxStar;
+    thread_ = std::make_unique<LoaderThread>(this, ViewText(), std::move(model));
     thread_->start(QThread::LowPriority);
 }
 
@@ -165,12 +170,7 @@ void CTableDoc::LoaderFinished(std::shared_ptr<LoadResult> result)
         thread_->wait();
         thread_.reset();
     }
-    // The settings that live in the model stay those of the document.
-    const int unknownChar = table.unknownChar;
-    const int maxStar = table.maxStar;
     table = std::move(result->table);
-    table.unknownChar = unknownChar;
-    table.maxStar = maxStar;
     needsReload = false;
 
     bool found = false;

@@ -24,7 +24,8 @@ class CTableView;
 class LoaderThread : public QThread {
     Q_OBJECT
 public:
-    LoaderThread(class CTableDoc* document, std::string text, int unknownChar, int maxStar);
+    /// Loads text into model (the document's own, handed over for the load).
+    LoaderThread(class CTableDoc* document, std::string text, dTable model);
 
 protected:
     void run() override;
@@ -32,8 +33,7 @@ protected:
 private:
     class CTableDoc* document_;
     std::string text_;
-    int unknownChar_;
-    int maxStar_;
+    dTable model_;
 };
 
 /// Writes the document's model as text and hands it to the first view.

@@ -178,7 +178,7 @@ void ShellTest::toolbarSlots()
             continue;
         }
         QCOMPARE(items[i]->data().toInt(), expected[i]);
-        QVERIFY(!items[i]->icon().isNull());
+        QVERIFY(!items[i]->icon().pixmap(32, 32).isNull());
         QVERIFY(!items[i]->toolTip().isEmpty());
         auto* button = qobject_cast<QToolButton*>(f.frame()->toolBar()->widgetForAction(items[i]));
         QVERIFY(button);

@@ -111,7 +111,22 @@ public:
         QTextCursor cursor = view->textCursor();
         cursor.movePosition(QTextCursor::End);
         view->setTextCursor(cursor);
+        typeHere(text);
+    }
+
+    /// Selects the whole text of the active view and types text over it.
+    void typeOver(const QString& text)
+    {
+        frame()->ActiveView()->selectAll();
+        typeHere(text);
+    }
+
+    void typeHere(const QString& text)
+    {
+        CTextView* view = frame()->ActiveView();
         for (QChar c : text) {
+            if (c == u'\r')
+                continue;
             if (c == u'\n')
                 QTest::keyClick(view, Qt::Key_Return);
             else
