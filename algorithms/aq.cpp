@@ -10,21 +10,6 @@ namespace veltrane {
 
 namespace {
 
-// Uncovered positive and negative examples of cover, in one pass.
-void CountBoth(const ExampleSet& cover, const ExampleSet& uncovered, const ExampleSet& negative, int& pos, int& neg)
-{
-    pos = 0;
-    neg = 0;
-    const int words = cover.wordCount();
-    const ExampleSet::Word* c = cover.data();
-    const ExampleSet::Word* u = uncovered.data();
-    const ExampleSet::Word* n = negative.data();
-    for (int w = 0; w < words; ++w) {
-        pos += std::popcount(c[w] & u[w]);
-        neg += std::popcount(c[w] & n[w]);
-    }
-}
-
 // The first example at or after from that is in both sets, -1 when none.
 int NextInBoth(const ExampleSet& a, const ExampleSet& b, int from)
 {
@@ -42,6 +27,14 @@ int NextInBoth(const ExampleSet& a, const ExampleSet& b, int from)
             return -1;
         bits = a.data()[w] & b.data()[w];
     }
+}
+
+bool SameExcept(const int* a, const int* b, int columns, int except)
+{
+    for (int c = 0; c < columns; ++c)
+        if (c != except && a[c] != b[c])
+            return false;
+    return true;
 }
 
 uint64_t HashInts(const int* values, size_t n, uint64_t h)
@@ -80,29 +73,40 @@ std::vector<int> ChooseStar(const std::vector<int>& pos, const std::vector<int>&
     const int count = static_cast<int>(pos.size());
     const int places = std::min(std::max(maxStar, 1), count);
     std::vector<char> chosen(static_cast<size_t>(count), 0);
+    // The ratios are compared as doubles, as the program always did; each is
+    // computed once, which gives the same values.
+    std::vector<double> ratio(static_cast<size_t>(count), 0.0);
+    int clean = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (neg[k] != 0)
+            ratio[k] = static_cast<double>(pos[k]) / neg[k];
+        else if (pos[k] >= 1)
+            ++clean;
+    }
     std::vector<int> star;
     star.reserve(static_cast<size_t>(places));
     for (int place = 0; place < places; ++place) {
         // A candidate that excludes every negative example wins outright:
         // the most uncovered positives, the last one among equals.
         int pick = -1;
-        for (int i = 0; i < count; ++i)
-            if (!chosen[static_cast<size_t>(i)] && neg[static_cast<size_t>(i)] == 0 && pos[static_cast<size_t>(i)] >= 1 &&
-                (pick < 0 || pos[static_cast<size_t>(i)] >= pos[static_cast<size_t>(pick)]))
-                pick = i;
-        if (pick < 0) {
+        if (clean > 0) {
+            for (int i = 0; i < count; ++i)
+                if (!chosen[static_cast<size_t>(i)] && neg[static_cast<size_t>(i)] == 0 && pos[static_cast<size_t>(i)] >= 1 &&
+                    (pick < 0 || pos[static_cast<size_t>(i)] >= pos[static_cast<size_t>(pick)]))
+                    pick = i;
+            --clean;
+        } else {
             for (int i = 0; i < count; ++i) {
-                if (chosen[static_cast<size_t>(i)])
+                const size_t k = static_cast<size_t>(i);
+                if (chosen[k])
                     continue;
                 if (pick < 0) {
                     pick = i;
                     continue;
                 }
-                const int ni = neg[static_cast<size_t>(i)], nc = neg[static_cast<size_t>(pick)];
-                const int pi = pos[static_cast<size_t>(i)], pc = pos[static_cast<size_t>(pick)];
-                // The ratios are compared as doubles, as the program always did.
-                if ((ni == 0 && nc != 0) || (ni == 0 && nc == 0 && pi >= pc) ||
-                    (ni != 0 && nc != 0 && static_cast<double>(pi) / ni >= static_cast<double>(pc) / nc))
+                const size_t c = static_cast<size_t>(pick);
+                if (neg[k] == 0 ? (neg[c] != 0 || pos[k] >= pos[c]) : (neg[c] != 0 && ratio[k] >= ratio[c]))
                     pick = i;
             }
         }
@@ -225,17 +229,12 @@ void AqSearch::CountOne(const StarCandidates& candidates, int i, ExampleSet& cov
     const int* complex = candidates.complexes.row(i);
     const int p = i < static_cast<int>(candidates.parent.size()) ? candidates.parent[static_cast<size_t>(i)] : -1;
     const int a = i < static_cast<int>(candidates.column.size()) ? candidates.column[static_cast<size_t>(i)] : -1;
-    if (p >= 0 && p < star_.size() && a >= 0 && a < columns_ && a != decision_ && star_.row(p)[a] == 0) {
+    if (p >= 0 && p < star_.size() && a >= 0 && a < columns_ && a != decision_ && star_.row(p)[a] == 0 &&
+        SameExcept(star_.row(p), complex, columns_, a)) {
         // One selector added to a star complex: its coverage narrowed by that selector.
-        const int* parent = star_.row(p);
-        bool same = true;
-        for (int c = 0; c < columns_ && same; ++c)
-            same = c == a || parent[c] == complex[c];
-        if (same) {
-            cover = starCover_[static_cast<size_t>(p)];
-            index_.Restrict(cover, a, complex[a]);
-            return;
-        }
+        cover = starCover_[static_cast<size_t>(p)];
+        index_.Restrict(cover, a, complex[a]);
+        return;
     }
     index_.Cover(complex, cover);
 }
@@ -253,8 +252,17 @@ void AqSearch::CountCandidates(const StarCandidates& candidates, std::vector<int
             neg[static_cast<size_t>(i)] = starNeg_[static_cast<size_t>(p)];
             continue;
         }
-        CountOne(candidates, i, scratch_);
-        CountBoth(scratch_, uncovered_, negative_, pos[static_cast<size_t>(i)], neg[static_cast<size_t>(i)]);
+        int& posCount = pos[static_cast<size_t>(i)];
+        int& negCount = neg[static_cast<size_t>(i)];
+        if (p >= 0 && p < star_.size() && a >= 0 && a < columns_ && a != decision_ && star_.row(p)[a] == 0 &&
+            SameExcept(star_.row(p), candidates.complexes.row(i), columns_, a)) {
+            // One selector added to a star complex: count within its coverage.
+            index_.CountWith(starCover_[static_cast<size_t>(p)], a, candidates.complexes.row(i)[a], uncovered_,
+                             negative_, posCount, negCount);
+            continue;
+        }
+        index_.Cover(candidates.complexes.row(i), scratch_);
+        CountBoth(scratch_, uncovered_, negative_, posCount, negCount);
     }
 }
 

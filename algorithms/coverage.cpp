@@ -16,7 +16,61 @@ constexpr int kDenseValueLimit = 64;
 // Bit sets of all dense columns together stay below this many bytes.
 constexpr size_t kDenseByteBudget = size_t(256) << 20;
 
+// The counting loops are the learners' innermost work; where the processor
+// has a population count instruction they use it (chosen at load time).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VELTRANE_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define VELTRANE_POPCOUNT_CLONES
+#endif
+
+using Word = ExampleSet::Word;
+
+VELTRANE_POPCOUNT_CLONES int PopCount(const Word* a, size_t words)
+{
+    int n = 0;
+    for (size_t i = 0; i < words; ++i)
+        n += std::popcount(a[i]);
+    return n;
+}
+
+VELTRANE_POPCOUNT_CLONES int PopCountAnd(const Word* a, const Word* b, size_t words)
+{
+    int n = 0;
+    for (size_t i = 0; i < words; ++i)
+        n += std::popcount(a[i] & b[i]);
+    return n;
+}
+
+// n1 += |a & b & m1|, n2 += |a & b & m2|; with negate, b is read as "known and not b".
+VELTRANE_POPCOUNT_CLONES void PopCount3(const Word* a, const Word* b, const Word* known, bool negate, const Word* m1,
+                                        const Word* m2, size_t words, int& n1, int& n2)
+{
+    int c1 = 0, c2 = 0;
+    if (negate) {
+        for (size_t i = 0; i < words; ++i) {
+            const Word x = a[i] & known[i] & ~b[i];
+            c1 += std::popcount(x & m1[i]);
+            c2 += std::popcount(x & m2[i]);
+        }
+    } else {
+        for (size_t i = 0; i < words; ++i) {
+            const Word x = a[i] & b[i];
+            c1 += std::popcount(x & m1[i]);
+            c2 += std::popcount(x & m2[i]);
+        }
+    }
+    n1 += c1;
+    n2 += c2;
+}
+
 }  // namespace
+
+void CountBoth(const ExampleSet& base, const ExampleSet& m1, const ExampleSet& m2, int& n1, int& n2)
+{
+    n1 = PopCountAnd(base.data(), m1.data(), static_cast<size_t>(base.wordCount()));
+    n2 = PopCountAnd(base.data(), m2.data(), static_cast<size_t>(base.wordCount()));
+}
 
 void ExampleSet::assign(int size, bool full)
 {
@@ -28,21 +82,11 @@ void ExampleSet::assign(int size, bool full)
 
 void ExampleSet::clear() { std::fill(words_.begin(), words_.end(), Word(0)); }
 
-int ExampleSet::count() const
-{
-    int n = 0;
-    for (Word w : words_)
-        n += std::popcount(w);
-    return n;
-}
+int ExampleSet::count() const { return PopCount(words_.data(), words_.size()); }
 
 int ExampleSet::countAnd(const ExampleSet& other) const
 {
-    int n = 0;
-    const size_t words = std::min(words_.size(), other.words_.size());
-    for (size_t i = 0; i < words; ++i)
-        n += std::popcount(words_[i] & other.words_[i]);
-    return n;
+    return PopCountAnd(words_.data(), other.words_.data(), std::min(words_.size(), other.words_.size()));
 }
 
 bool ExampleSet::intersects(const ExampleSet& other) const
@@ -227,6 +271,50 @@ void CoverageIndex::Restrict(ExampleSet& set, int column, int code) const
         const int* posting = Posting(col, v, length);
         for (int i = 0; i < length; ++i)
             set.reset(posting[i]);
+    }
+}
+
+void CoverageIndex::CountWith(const ExampleSet& base, int column, int code, const ExampleSet& m1,
+                              const ExampleSet& m2, int& n1, int& n2) const
+{
+    n1 = 0;
+    n2 = 0;
+    const size_t words = static_cast<size_t>(base.wordCount());
+    if (code == 0) {
+        CountBoth(base, m1, m2, n1, n2);
+        return;
+    }
+    const Column& col = cols_[static_cast<size_t>(column)];
+    const int v = code > 0 ? code : -code;
+    const bool inRange = v <= col.valueCount;
+    if (code > 0 && !inRange)
+        return;
+    if (col.dense || !inRange) {
+        // Out of range, a negation excludes nothing but unknown values.
+        const Word* b = inRange ? col.equal[static_cast<size_t>(v - 1)].data() : none_.data();
+        PopCount3(base.data(), b, col.known.data(), code < 0, m1.data(), m2.data(), words, n1, n2);
+        return;
+    }
+    int length = 0;
+    const int* posting = Posting(col, v, length);
+    if (code > 0) {
+        for (int i = 0; i < length; ++i) {
+            const int k = posting[i];
+            if (base.test(k)) {
+                n1 += m1.test(k);
+                n2 += m2.test(k);
+            }
+        }
+        return;
+    }
+    // Known and not v: every known example of base, less those holding v.
+    PopCount3(base.data(), none_.data(), col.known.data(), true, m1.data(), m2.data(), words, n1, n2);
+    for (int i = 0; i < length; ++i) {
+        const int k = posting[i];
+        if (base.test(k)) {
+            n1 -= m1.test(k);
+            n2 -= m2.test(k);
+        }
     }
 }
 

@@ -53,6 +53,9 @@ private:
     std::vector<Word> words_;
 };
 
+/// n1 = the examples in both base and m1, n2 = those in both base and m2.
+void CountBoth(const ExampleSet& base, const ExampleSet& m1, const ExampleSet& m2, int& n1, int& n2);
+
 /// A list of complexes, each a row of `columns` ints as in a coded rule, in
 /// one contiguous buffer.
 class ComplexList {
@@ -106,6 +109,11 @@ public:
     void Cover(const int* complex, ExampleSet& out) const;
     /// set = set AND the examples that satisfy entry code of column c (0 keeps set).
     void Restrict(ExampleSet& set, int column, int code) const;
+
+    /// n1 and n2: the examples of base that satisfy entry code of column
+    /// (every example for code 0) and also lie in m1, respectively m2.
+    void CountWith(const ExampleSet& base, int column, int code, const ExampleSet& m1, const ExampleSet& m2, int& n1,
+                   int& n2) const;
 
     /// DropConditions computed on bit sets: the same conditions are dropped
     /// in the same order. cover, when given, holds the rule's coverage.
