@@ -179,6 +179,44 @@ public:
     void heading(const char* text) { out_ += text; }
     void none() { out_ += "\t\t(none)\r\n"; }
 
+    // A close upper bound of the lists' size, so that the report grows once.
+    size_t estimate(const std::vector<int>& own, const std::vector<int>& received, int concepts)
+    {
+        std::vector<std::vector<size_t>> valueLength(static_cast<size_t>(table_.attributeCount));
+        for (int a = 0; a < table_.attributeCount; ++a) {
+            const ValueList& list = table_.valueLists[static_cast<size_t>(a)];
+            valueLength[static_cast<size_t>(a)].push_back(1);  // the unknown value's marker
+            for (const std::string& value : list.values())
+                valueLength[static_cast<size_t>(a)].push_back(value.size());
+        }
+        constexpr size_t kLineOverhead = 32;  // tabs, number, score and line end (a longer score only regrows)
+        size_t total = static_cast<size_t>(concepts) * 256;
+        for (size_t k = 0; k < own.size(); ++k) {
+            const int a = own[k];
+            const int p = received[k];
+            const bool ownIsConcept = a >= 1 && a <= concepts;
+            const bool listedClassified = (p >= 1 && p <= concepts) || (ownIsConcept && p == a);
+            const bool listedNotClassified = ownIsConcept && p != a;
+            if (!listedClassified && !listedNotClassified)
+                continue;
+            size_t text = 0;
+            const int* row = table_.row(static_cast<int>(k));
+            for (int c = 0; c < table_.attributeCount; ++c) {
+                const auto& lengths = valueLength[static_cast<size_t>(c)];
+                const size_t code = static_cast<size_t>(row[c] > 0 ? row[c] : 0);
+                text += (code < lengths.size() ? lengths[code] : 0) + 1;
+            }
+            if (listedNotClassified)
+                total += text + kLineOverhead;
+            if (listedClassified) {
+                total += text + kLineOverhead;
+                for (CoverageMatrix::Cell cell : result_.coverage.covering(static_cast<int>(k)))
+                    total += ruleLine(CoverageMatrix::RuleOf(cell)).size();
+            }
+        }
+        return total;
+    }
+
     void exampleLine(int k)
     {
         out_ += "\t\t";
@@ -238,6 +276,7 @@ void WriteExamples(std::string& out, const dTable& table, const RuleSet& rules, 
     Groups byOwn(own, concepts);
     Groups byReceived(received, concepts);
     ExampleLists lists(out, table, rules, result);
+    out.reserve(out.size() + lists.estimate(own, received, concepts));
 
     for (int j = 1; j <= concepts; ++j) {
         AppendConceptLine(out, table, j);
