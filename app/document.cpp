@@ -389,7 +389,7 @@ bool CTextView::UpdateCommand(int id, CmdUI& ui)
         ui.enabled = textCursor().hasSelection();
         return true;
     case cmd::EditPaste:
-        ui.enabled = !isReadOnly() && canPaste();
+        ui.enabled = !isReadOnly() && ClipboardHasText();
         return true;
     case cmd::FilePrint:
         return true;

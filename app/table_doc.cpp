@@ -23,7 +23,7 @@ struct CTableDoc::LoadResult {
 // ---------------------------------------------------------------------------
 // Threads
 
-LoaderThread::LoaderThread(CTableDoc* document, std::string text, dTable model)
+LoaderThread::LoaderThread(CTableDoc* document, QString text, dTable model)
     : document_(document), text_(std::move(text)), model_(std::move(model))
 {
 }
@@ -34,7 +34,9 @@ void LoaderThread::run()
     result->table = std::move(model_);
     // Load messages go to the user-interface thread; the load goes on.
     ThreadSink sink;
-    result->ok = result->table.LoadTable(std::move(text_), sink);
+    std::string text = ModelTextFromView(text_);
+    text_.clear();
+    result->ok = result->table.LoadTable(std::move(text), sink);
     if (!result->ok) {
         result->table.loaded = true;
         result->table.inError = true;
@@ -160,7 +162,7 @@ void CTableDoc::ReloadTable()
     table = dTable();
     table.unknownChar = model.unknownChar;
     table.maxStar = model.maxStar;
-    thread_ = std::make_unique<LoaderThread>(this, ViewText(), std::move(model));
+    thread_ = std::make_unique<LoaderThread>(this, textDocument()->toRawText(), std::move(model));
     thread_->start(QThread::LowPriority);
 }
 

@@ -3,6 +3,7 @@
 // commands away while a thread works on the table.
 #pragma once
 
+#include <QString>
 #include <QThread>
 #include <memory>
 #include <string>
@@ -24,15 +25,16 @@ class CTableView;
 class LoaderThread : public QThread {
     Q_OBJECT
 public:
-    /// Loads text into model (the document's own, handed over for the load).
-    LoaderThread(class CTableDoc* document, std::string text, dTable model);
+    /// Loads the view's text into model (the document's own, handed over for
+    /// the load); the text is a private copy taken on the user-interface thread.
+    LoaderThread(class CTableDoc* document, QString text, dTable model);
 
 protected:
     void run() override;
 
 private:
     class CTableDoc* document_;
-    std::string text_;
+    QString text_;
     dTable model_;
 };
 

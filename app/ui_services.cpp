@@ -1,6 +1,8 @@
 #include "app/ui_services.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -126,6 +128,24 @@ void OpenWithDesktop(const QUrl& url)
 void SetDesktopOpener(std::function<void(const QUrl&)> opener)
 {
     g_opener = std::move(opener);
+}
+
+bool ClipboardHasText()
+{
+    static int known = -1;  // -1: to be asked
+    static bool connected = false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    if (!connected) {
+        QObject::connect(clipboard, &QClipboard::dataChanged, [] { known = -1; });
+        connected = true;
+    }
+    if (known < 0) {
+        const QMimeData* data = clipboard->mimeData();
+        known = data && data->hasText() ? 1 : 0;
+    }
+    return known == 1;
 }
 
 QString ViewTextFromModel(const std::string& text)

@@ -54,6 +54,10 @@ void SetFileChooser(FileChooser chooser);
 void OpenWithDesktop(const QUrl& url);
 void SetDesktopOpener(std::function<void(const QUrl&)> opener);
 
+/// Whether the clipboard holds text; asked of the clipboard once per change
+/// of its content, as the enabling of Paste asks it while the program idles.
+bool ClipboardHasText();
+
 /// Text conversions between the model's texts (UTF-8, CR LF line ends) and
 /// the views' texts.
 QString ViewTextFromModel(const std::string& text);

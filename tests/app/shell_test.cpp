@@ -74,6 +74,7 @@ private slots:
     void recentFilesPersist();
     void helpOpensTheFirstFileFound();
     void commandLineOpensNothing();
+    void printingGoesThroughItsDialogs();
 };
 
 void ShellTest::startsWithNoDocument()
@@ -586,6 +587,18 @@ void ShellTest::commandLineOpensNothing()
     AppFixture f({Q("/embedding"), path});
     QCOMPARE(f.app->documents().size(), 0);
     QVERIFY(f.app->splashSuppressed());
+}
+
+void ShellTest::printingGoesThroughItsDialogs()
+{
+    AppFixture f;
+    QVERIFY(f.run(cmd::FilePrintSetup));
+    f.app->NewDocument(f.app->statType);
+    f.type(Q("report"));
+    QVERIFY(f.run(cmd::FilePrint));
+    QCOMPARE(f.dialogsShown.size(), 2);
+    QVERIFY(!f.enabled(cmd::FilePrintPreview));
+    QVERIFY(f.sink.shown.empty());
 }
 
 QTEST_MAIN(ShellTest)

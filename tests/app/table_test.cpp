@@ -191,6 +191,7 @@ void TableTest::largeTableLoadsInTheBackground()
     QElapsedTimer timer;
     timer.start();
     auto* doc = qobject_cast<CTableDoc*>(f.app->OpenDocumentFile(path));
+    const qint64 opened = timer.elapsed();
     QVERIFY(doc);
     QVERIFY(doc->IsBusy());
     // The user interface keeps serving events while the loader works.
@@ -204,7 +205,8 @@ void TableTest::largeTableLoadsInTheBackground()
     QVERIFY(AppFixture::waitIdle(doc));
     QCOMPARE(doc->table.exampleCount, 100000);
     QVERIFY(f.sink.shown.empty());
-    qInfo("open and load of 100000 examples: %lld ms", static_cast<long long>(timer.elapsed()));
+    qInfo("100000 examples (%lld bytes): read and shown in %lld ms, loaded after %lld ms",
+          static_cast<long long>(text.size()), static_cast<long long>(opened), static_cast<long long>(timer.elapsed()));
 }
 
 void TableTest::conflictsAfterLoad()
