@@ -48,6 +48,7 @@ CMainFrame::CMainFrame()
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUI(); });
+    connect(this, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateTitle);
 
     CreateActions();
     CreateToolBar();
@@ -321,13 +322,20 @@ void CMainFrame::UpdateCommandUI()
 
 void CMainFrame::UpdateTitle()
 {
+    // "Veltrane", plus the active document's title; in brackets while its
+    // window is maximized. Qt's own caption for a maximized child is replaced.
+    if (!mdiArea_)
+        return;
     CDocument* doc = ActiveDocument();
     QString title = QStringLiteral("Veltrane");
-    QMdiSubWindow* window = mdiArea_->currentSubWindow();
-    // A maximized child window puts its title into the caption itself.
-    if (doc && !(window && window->isMaximized()))
-        title += QStringLiteral(" - ") + doc->title();
-    if (!(window && window->isMaximized()) && windowTitle() != title)
+    if (doc) {
+        QMdiSubWindow* window = mdiArea_->currentSubWindow();
+        if (window && window->isMaximized())
+            title += QStringLiteral(" - [") + doc->title() + QStringLiteral("]");
+        else
+            title += QStringLiteral(" - ") + doc->title();
+    }
+    if (windowTitle() != title)
         setWindowTitle(title);
 }
 

@@ -248,6 +248,12 @@ void ShellTest::newDocumentsAndMenus()
     QVERIFY(!f.enabled(cmd::RuleAccuracyTest));
     QVERIFY(f.enabled(cmd::FilePrint));
     QCOMPARE(f.frame()->windowTitle(), Q("Veltrane - Statistics1.s"));
+    f.frame()->mdiArea()->currentSubWindow()->showMaximized();
+    f.frame()->UpdateCommandUI();
+    QCOMPARE(f.frame()->windowTitle(), Q("Veltrane - [Statistics1.s]"));
+    f.frame()->mdiArea()->currentSubWindow()->showNormal();
+    f.frame()->UpdateCommandUI();
+    QCOMPARE(f.frame()->windowTitle(), Q("Veltrane - Statistics1.s"));
 
     // Activating another window switches the menu with it.
     f.app->ActivateDocument(t1);
