@@ -65,34 +65,35 @@ SplashFilter* g_filter = nullptr;
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
-    using DU = DialogUnits;
+    // The classic units, in which the picture fills its 405 by 249 place.
+    const DialogUnits du;
     setObjectName(QStringLiteral("100"));
     setWindowTitle(QString::fromUtf8(text::kAboutCaption));
     QFont dialogFont = font();
     dialogFont.setPixelSize(11);
     setFont(dialogFont);
-    setFixedSize(DU::Size(421, 342));
+    setFixedSize(du.Size(421, 342));
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("picture"));
-    picture->setGeometry(DU::Rect(11, 4, 405, 249));
+    picture->setGeometry(du.Rect(11, 4, 405, 249));
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picture->setPixmap(QPixmap(QString::fromLatin1(kPicture)));
 
     auto* version = new QLabel(QString::fromUtf8(text::kVersion), this);
     version->setObjectName(QStringLiteral("version"));
-    version->setGeometry(DU::Rect(11, 256, 60, 8));
+    version->setGeometry(du.Rect(11, 256, 60, 8));
 
     auto* about = new QLabel(QString::fromUtf8(text::kAboutText), this);
     about->setObjectName(QStringLiteral("description"));
     about->setWordWrap(true);
     about->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    about->setGeometry(DU::Rect(11, 302, 397, 16));
+    about->setGeometry(du.Rect(11, 302, 397, 16));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);
-    ok->setGeometry(DU::Rect(195, 321, 32, 14));
+    ok->setGeometry(du.Rect(195, 321, 32, 14));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -52,32 +52,32 @@ QString CharText(int c)
 DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
     : QDialog(parent), table_(table), options_(options)
 {
-    using DU = DialogUnits;
     setObjectName(QStringLiteral("136"));
     setWindowTitle(QString::fromUtf8(text::kDefaultsCaption));
     QFont dialogFont = font();
     dialogFont.setPixelSize(11);
     setFont(dialogFont);
-    setFixedSize(DU::Size(387, 165));
+    const DialogUnits du(dialogFont);
+    setFixedSize(du.Size(387, 165));
 
-    auto group = [this](const char* title, int x, int y, int w, int h) {
+    auto group = [this, &du](const char* title, int x, int y, int w, int h) {
         auto* box = new QGroupBox(QString::fromUtf8(title), this);
-        box->setGeometry(DU::Rect(x, y, w, h));
+        box->setGeometry(du.Rect(x, y, w, h));
         return box;
     };
     QGroupBox* general = group("General", 13, 5, 174, 72);
-    // The resource text "Cross-Validation && Holdout" shows one ampersand.
-    QGroupBox* holdout = group("Cross-Validation & Holdout", 197, 5, 174, 72);
+    // The doubled ampersand shows as one.
+    QGroupBox* holdout = group("Cross-Validation && Holdout", 197, 5, 174, 72);
     QGroupBox* during = group("During Rule Generation", 13, 84, 174, 54);
     QGroupBox* after = group("After Rule Generation", 197, 84, 174, 54);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);
-    ok->setGeometry(DU::Rect(137, 142, 50, 14));
+    ok->setGeometry(du.Rect(137, 142, 50, 14));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("2"));
-    cancel->setGeometry(DU::Rect(197, 142, 50, 14));
+    cancel->setGeometry(du.Rect(197, 142, 50, 14));
     connect(ok, &QPushButton::clicked, this, &DefaultDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &DefaultDlg::reject);
 
@@ -88,10 +88,10 @@ DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
         auto* text = new QLabel(QString::fromUtf8(label), box);
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        QRect editRect = DU::Rect(x, y, 40, 14).translated(-origin);
-        const int left = DU::X(6);
-        text->setGeometry(left, editRect.top() - DU::Y(3), editRect.left() - left - DU::X(4),
-                          editRect.height() + DU::Y(6));
+        QRect editRect = du.Rect(x, y, 40, 14).translated(-origin);
+        const int left = du.X(6);
+        text->setGeometry(left, editRect.top() - du.Y(3), editRect.left() - left - du.X(4),
+                          editRect.height() + du.Y(6));
         auto* edit = new QLineEdit(box);
         edit->setObjectName(QString::number(id));
         edit->setGeometry(editRect);
@@ -114,7 +114,7 @@ DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
     auto addCheck = [&](QGroupBox* box, int id, const char* label, int x, int y) {
         auto* check = new QCheckBox(QString::fromUtf8(label), box);
         check->setObjectName(QString::number(id));
-        check->setGeometry(DU::Rect(x, y, 166, 10).translated(-box->geometry().topLeft()));
+        check->setGeometry(du.Rect(x, y, 166, 10).translated(-box->geometry().topLeft()));
         return check;
     };
     QCheckBox* dropDuring = addCheck(during, 1005, "Simplify rules by performing dropping conditions", 21, 97);

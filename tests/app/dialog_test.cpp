@@ -185,11 +185,12 @@ void DialogTest::defaultsShowTheSettings()
     QStringList groups;
     for (QGroupBox* g : d.findChildren<QGroupBox*>())
         groups.append(g->title());
-    QCOMPARE(groups, (QStringList{Q("General"), Q("Cross-Validation & Holdout"), Q("During Rule Generation"),
+    QCOMPARE(groups, (QStringList{Q("General"), Q("Cross-Validation && Holdout"), Q("During Rule Generation"),
                                   Q("After Rule Generation")}));
     // The layout in dialog units.
-    QCOMPARE(d.size(), DialogUnits::Size(387, 165));
-    QCOMPARE(d.findChild<QPushButton*>(Q("1"))->geometry(), DialogUnits::Rect(137, 142, 50, 14));
+    const DialogUnits units(d.font());
+    QCOMPARE(d.size(), units.Size(387, 165));
+    QCOMPARE(d.findChild<QPushButton*>(Q("1"))->geometry(), units.Rect(137, 142, 50, 14));
     QVERIFY(d.findChild<QPushButton*>(Q("1"))->isDefault());
 }
 
@@ -359,7 +360,7 @@ void DialogTest::aboutBox()
     QVERIFY(f.run(cmd::AppAbout));
     QCOMPARE(f.dialogsShown, QStringList{Q("About Veltrane")});
     QVERIFY(pictureShown);
-    QCOMPARE(size, DialogUnits::Size(421, 342));
+    QCOMPARE(size, DialogUnits().Size(421, 342));
     QCOMPARE(labels, (QStringList{Q("Version 1.2"),
                                   Q("Use this program to create, edit, and apply text-based Decision Tables and Rule "
                                     "Sets associated with Machine Learning.")}));
