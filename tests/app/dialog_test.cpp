@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QToolBar>
 #include <QtTest>
+#include <clocale>
 
 #include "app/about.h"
 #include "app/commands.h"
@@ -67,6 +68,8 @@ private:
 
 void DialogTest::init()
 {
+    // As the program does at start-up: numbers with ".".
+    std::setlocale(LC_NUMERIC, "C");
     sink_ = RecordingSink();
     SetUiSink(&sink_);
 }
