@@ -170,11 +170,17 @@ void AqSearch::SetStar(const ComplexList& star)
 {
     star_ = star;
     const int n = star_.size();
+    // A complex of one condition is as dropping leaves it.
+    starDropped_ = true;
+    for (int i = 0; i < n && starDropped_; ++i)
+        starDropped_ = ConditionCount(star_.row(i), columns_, decision_) <= 1;
     starCover_.resize(static_cast<size_t>(n));
+    starWords_.resize(static_cast<size_t>(n));
     starPos_.assign(static_cast<size_t>(n), 0);
     starNeg_.assign(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         index_.Cover(star_.row(i), starCover_[static_cast<size_t>(i)]);
+        starCover_[static_cast<size_t>(i)].nonEmptyWords(starWords_[static_cast<size_t>(i)]);
         CountBoth(starCover_[static_cast<size_t>(i)], uncovered_, negative_, starPos_[static_cast<size_t>(i)],
                   starNeg_[static_cast<size_t>(i)]);
     }
@@ -258,7 +264,7 @@ void AqSearch::CountCandidates(const StarCandidates& candidates, std::vector<int
             SameExcept(star_.row(p), candidates.complexes.row(i), columns_, a)) {
             // One selector added to a star complex: count within its coverage.
             index_.CountWith(starCover_[static_cast<size_t>(p)], a, candidates.complexes.row(i)[a], uncovered_,
-                             negative_, posCount, negCount);
+                             negative_, posCount, negCount, &starWords_[static_cast<size_t>(p)]);
             continue;
         }
         index_.Cover(candidates.complexes.row(i), scratch_);
@@ -278,23 +284,34 @@ void AqSearch::NextStar(const StarCandidates& candidates, bool& stop)
     ComplexList next(columns_);
     std::vector<ExampleSet> covers(chosen.size());
     std::vector<int> nextPos, nextNeg;
+    std::vector<char> kept(chosen.size(), 0);
     for (size_t k = 0; k < chosen.size(); ++k) {
         const int i = chosen[k];
         next.push_back(candidates.complexes.row(i));
         const int p = i < static_cast<int>(candidates.parent.size()) ? candidates.parent[static_cast<size_t>(i)] : -1;
         const int a = i < static_cast<int>(candidates.column.size()) ? candidates.column[static_cast<size_t>(i)] : -1;
-        if (p >= 0 && p < star_.size() && a < 0 && SameVector(star_.row(p), candidates.complexes.row(i), columns_))
+        if (p >= 0 && p < star_.size() && a < 0 && SameVector(star_.row(p), candidates.complexes.row(i), columns_)) {
             covers[k] = starCover_[static_cast<size_t>(p)];
-        else
+            kept[k] = 1;
+        } else {
             CountOne(candidates, i, covers[k]);
+        }
         nextPos.push_back(pos[static_cast<size_t>(i)]);
         nextNeg.push_back(neg[static_cast<size_t>(i)]);
     }
-    if (options_.dropDuringGeneration)
+    // Dropping conditions twice drops nothing more, so a complex kept from a
+    // star that was already dropped stays as it is.
+    if (options_.dropDuringGeneration) {
         for (int k = 0; k < next.size(); ++k)
-            index_.DropConditions(next.row(k), &covers[static_cast<size_t>(k)]);
+            if (!(kept[static_cast<size_t>(k)] && starDropped_))
+                index_.DropConditions(next.row(k), &covers[static_cast<size_t>(k)]);
+    }
+    starDropped_ = options_.dropDuringGeneration;
     star_ = std::move(next);
     starCover_ = std::move(covers);
+    starWords_.resize(starCover_.size());
+    for (size_t k = 0; k < starCover_.size(); ++k)
+        starCover_[k].nonEmptyWords(starWords_[k]);
     starPos_ = std::move(nextPos);
     starNeg_ = std::move(nextNeg);
 }

@@ -107,6 +107,8 @@ private:
     ExampleSet uncovered_;  // positive and not yet covered
     ComplexList star_;
     std::vector<ExampleSet> starCover_;
+    std::vector<std::vector<int>> starWords_;  // the non-empty words of each cover
+    bool starDropped_ = false;  // every star complex is as DropConditions leaves it
     std::vector<int> starPos_;
     std::vector<int> starNeg_;
     std::vector<char> met_;  // negatives met for the current seed

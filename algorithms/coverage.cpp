@@ -64,6 +64,21 @@ VELTRANE_POPCOUNT_CLONES void PopCount3(const Word* a, const Word* b, const Word
     n2 += c2;
 }
 
+// PopCount3 over the listed words only.
+VELTRANE_POPCOUNT_CLONES void PopCount3Listed(const Word* a, const Word* b, const Word* known, bool negate,
+                                              const Word* m1, const Word* m2, const std::vector<int>& list, int& n1,
+                                              int& n2)
+{
+    int c1 = 0, c2 = 0;
+    for (int i : list) {
+        const Word x = negate ? a[i] & known[i] & ~b[i] : a[i] & b[i];
+        c1 += std::popcount(x & m1[i]);
+        c2 += std::popcount(x & m2[i]);
+    }
+    n1 += c1;
+    n2 += c2;
+}
+
 }  // namespace
 
 void CountBoth(const ExampleSet& base, const ExampleSet& m1, const ExampleSet& m2, int& n1, int& n2)
@@ -138,6 +153,17 @@ void ExampleSet::appendTo(std::vector<int>& out) const
             w &= w - 1;
         }
     }
+}
+
+void ExampleSet::nonEmptyWords(std::vector<int>& out) const
+{
+    out.resize(words_.size());
+    size_t n = 0;
+    for (size_t i = 0; i < words_.size(); ++i) {
+        out[n] = static_cast<int>(i);
+        n += words_[i] != 0;
+    }
+    out.resize(n);
 }
 
 int ComplexList::push_back(const int* complex)
@@ -275,7 +301,7 @@ void CoverageIndex::Restrict(ExampleSet& set, int column, int code) const
 }
 
 void CoverageIndex::CountWith(const ExampleSet& base, int column, int code, const ExampleSet& m1,
-                              const ExampleSet& m2, int& n1, int& n2) const
+                              const ExampleSet& m2, int& n1, int& n2, const std::vector<int>* list) const
 {
     n1 = 0;
     n2 = 0;
@@ -292,7 +318,10 @@ void CoverageIndex::CountWith(const ExampleSet& base, int column, int code, cons
     if (col.dense || !inRange) {
         // Out of range, a negation excludes nothing but unknown values.
         const Word* b = inRange ? col.equal[static_cast<size_t>(v - 1)].data() : none_.data();
-        PopCount3(base.data(), b, col.known.data(), code < 0, m1.data(), m2.data(), words, n1, n2);
+        if (list && list->size() * 2 < words)
+            PopCount3Listed(base.data(), b, col.known.data(), code < 0, m1.data(), m2.data(), *list, n1, n2);
+        else
+            PopCount3(base.data(), b, col.known.data(), code < 0, m1.data(), m2.data(), words, n1, n2);
         return;
     }
     int length = 0;
@@ -308,7 +337,10 @@ void CoverageIndex::CountWith(const ExampleSet& base, int column, int code, cons
         return;
     }
     // Known and not v: every known example of base, less those holding v.
-    PopCount3(base.data(), none_.data(), col.known.data(), true, m1.data(), m2.data(), words, n1, n2);
+    if (list && list->size() * 2 < words)
+        PopCount3Listed(base.data(), none_.data(), col.known.data(), true, m1.data(), m2.data(), *list, n1, n2);
+    else
+        PopCount3(base.data(), none_.data(), col.known.data(), true, m1.data(), m2.data(), words, n1, n2);
     for (int i = 0; i < length; ++i) {
         const int k = posting[i];
         if (base.test(k)) {
@@ -352,20 +384,69 @@ int CoverageIndex::DropConditions(int* rule, const ExampleSet* cover) const
     int n = ConditionCount(rule, columns_, decision_);
     if (n <= 1)
         return n;
-    ExampleSet base;
-    if (cover) {
-        base = *cover;
-    } else {
-        Cover(rule, base);
+    ExampleSet own;
+    if (!cover) {
+        Cover(rule, own);
+        cover = &own;
     }
+    const ExampleSet& base = *cover;
     std::vector<int> selectors;
-    for (int c = 0; c < columns_; ++c)
-        if (c != decision_ && rule[c] != 0)
+    bool allDense = true;
+    for (int c = 0; c < columns_; ++c) {
+        if (c != decision_ && rule[c] != 0) {
             selectors.push_back(c);
+            allDense = allDense && cols_[static_cast<size_t>(c)].dense;
+        }
+    }
     const int s = static_cast<int>(selectors.size());
+    const int words = base.wordCount();
+    // Selector i may go when the selectors kept before it and all those after
+    // it cover exactly the base (dropping only widens, and only the base's
+    // examples may stay covered).
+    if (allDense) {
+        // Each trial is AND-ed word by word straight from the index and stops
+        // at the first word with an example too many, which for a needed
+        // selector is usually among the first.
+        struct Selector {
+            const Word* equal;
+            const Word* known;
+            bool negated;
+            bool matchesNothing;
+        };
+        std::vector<Selector> sel(static_cast<size_t>(s));
+        for (int i = 0; i < s; ++i) {
+            const Column& col = cols_[static_cast<size_t>(selectors[static_cast<size_t>(i)])];
+            const int code = rule[selectors[static_cast<size_t>(i)]];
+            const int v = code > 0 ? code : -code;
+            const bool inRange = v <= col.valueCount;
+            sel[static_cast<size_t>(i)] = {inRange ? col.equal[static_cast<size_t>(v - 1)].data() : none_.data(),
+                                          col.known.data(), code < 0, code > 0 && !inRange};
+        }
+        std::vector<char> kept(static_cast<size_t>(s), 1);
+        const Word* all = all_.data();
+        const Word* b = base.data();
+        for (int i = 0; i < s; ++i) {
+            bool same = true;
+            for (int w = 0; w < words && same; ++w) {
+                Word x = all[w];
+                for (int j = 0; j < s && x; ++j) {
+                    if (j == i || !kept[static_cast<size_t>(j)])
+                        continue;
+                    const Selector& t = sel[static_cast<size_t>(j)];
+                    x &= t.matchesNothing ? 0 : t.negated ? t.known[w] & ~t.equal[w] : t.equal[w];
+                }
+                same = x == b[w];
+            }
+            if (same) {
+                kept[static_cast<size_t>(i)] = 0;
+                rule[selectors[static_cast<size_t>(i)]] = 0;
+                --n;
+            }
+        }
+        return n;
+    }
     // suffix_[i]: the examples that satisfy selectors i .. s-1; the prefix
-    // holds those that satisfy the selectors kept so far before i. Dropping
-    // selector i is allowed when prefix AND suffix_[i+1] is still the base.
+    // holds those that satisfy the selectors kept so far before i.
     if (static_cast<int>(suffix_.size()) < s + 1)
         suffix_.resize(static_cast<size_t>(s) + 1);
     suffix_[static_cast<size_t>(s)] = all_;
@@ -375,7 +456,6 @@ int CoverageIndex::DropConditions(int* rule, const ExampleSet* cover) const
                  rule[selectors[static_cast<size_t>(i)]]);
     }
     ExampleSet prefix = all_;
-    const int words = base.wordCount();
     for (int i = 0; i < s; ++i) {
         const int c = selectors[static_cast<size_t>(i)];
         const ExampleSet& rest = suffix_[static_cast<size_t>(i) + 1];

@@ -45,6 +45,8 @@ public:
     void andNot(const ExampleSet& other);
     /// Appends the examples of the set to out in ascending order.
     void appendTo(std::vector<int>& out) const;
+    /// out = the indices of the words that hold an example, ascending.
+    void nonEmptyWords(std::vector<int>& out) const;
 
     bool operator==(const ExampleSet& other) const { return size_ == other.size_ && words_ == other.words_; }
 
@@ -112,8 +114,10 @@ public:
 
     /// n1 and n2: the examples of base that satisfy entry code of column
     /// (every example for code 0) and also lie in m1, respectively m2.
+    /// words, when given, lists the non-empty words of base (nonEmptyWords),
+    /// so that a small base is counted without reading the empty rest.
     void CountWith(const ExampleSet& base, int column, int code, const ExampleSet& m1, const ExampleSet& m2, int& n1,
-                   int& n2) const;
+                   int& n2, const std::vector<int>* words = nullptr) const;
 
     /// DropConditions computed on bit sets: the same conditions are dropped
     /// in the same order. cover, when given, holds the rule's coverage.
