@@ -97,11 +97,12 @@ void SetModalHook(ModalHook hook)
     g_modalHook = std::move(hook);
 }
 
-QString ChooseOpenFile(QWidget* parent, const QString& filters)
+QString ChooseOpenFile(QWidget* parent, const QString& filters, const QString& caption)
 {
     if (g_chooser.open)
         return g_chooser.open(parent, filters);
-    return QFileDialog::getOpenFileName(parent, QObject::tr("Open"), QString(), filters);
+    return QFileDialog::getOpenFileName(parent, caption.isEmpty() ? QObject::tr("Open") : caption, QString(),
+                                        filters);
 }
 
 QString ChooseSaveFile(QWidget* parent, const QString& proposed, const QString& filters)

@@ -46,7 +46,8 @@ struct FileChooser {
     std::function<QString(QWidget* parent, const QString& filters)> open;
     std::function<QString(QWidget* parent, const QString& proposed, const QString& filters)> save;
 };
-QString ChooseOpenFile(QWidget* parent, const QString& filters);
+/// caption titles the chooser ("Open" when empty).
+QString ChooseOpenFile(QWidget* parent, const QString& filters, const QString& caption = QString());
 QString ChooseSaveFile(QWidget* parent, const QString& proposed, const QString& filters);
 void SetFileChooser(FileChooser chooser);
 

@@ -109,16 +109,18 @@ void RulesTest::brokenRulesOpenAndBuildAgainAfterAnEdit()
     QCOMPARE(f.app->openRuleCount, 1);
     QVERIFY(!doc->FirstView()->isReadOnly());
 
-    // The next command builds again and shows the errors again.
+    // The next command builds again and shows the errors again, then asks
+    // for a table to combine with.
     size_t before = f.sink.shown.size();
     QVERIFY(f.run(cmd::Absorption));
-    QCOMPARE(f.sink.shown.size(), before * 2);
+    QCOMPARE(f.sink.shown.size(), before * 2 + 1);
+    QCOMPARE(f.sink.shown.back().text, std::string(text::kNeedRuleSetAndTable));
 
-    // Corrected, it builds without a message.
+    // Corrected, it builds without a message of its own.
     f.typeOver(Q("( a, x ) -> ( d, p ) 1 1 \n"));
     f.sink.shown.clear();
     QVERIFY(f.run(cmd::RuleAccuracyTest));
-    QVERIFY2(f.sink.shown.empty(), qPrintable(f.texts().join(Q("|")) + Q(doc->ViewText().c_str())));
+    QCOMPARE(f.texts(), QStringList{Q(text::kNeedRuleSetAndTable)});
     QCOMPARE(doc->needsReload, 0);
     QVERIFY(!doc->ruleSet.hasErrors);
 }

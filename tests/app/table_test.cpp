@@ -97,10 +97,11 @@ void TableTest::openTableWithErrors()
         QCOMPARE(f.sink.shown[0].text, StringText(c.message));
         QCOMPARE(f.sink.shown[0].kind, MessageKind::Error);
     }
-    // The combining commands have no refusal at this step.
+    // The combining commands have no refusal at this step: they go on and
+    // ask for a rule set to combine with.
     f.sink.shown.clear();
     QVERIFY(f.run(cmd::RuleAccuracyTest));
-    QVERIFY(f.sink.shown.empty());
+    QCOMPARE(f.texts(), QStringList{Q(text::kNeedRuleSetAndTable)});
 
     // Corrected, the next command reloads and goes on.
     f.typeOver(QString::fromLatin1(kSmall));
@@ -110,9 +111,10 @@ void TableTest::openTableWithErrors()
     QVERIFY(doc->table.loaded);
     QVERIFY2(!doc->table.inError, qPrintable(f.texts().join(Q("|")) + Q(doc->ViewText().c_str())));
     QCOMPARE(doc->table.exampleCount, 3);
-    QVERIFY(f.sink.shown.empty());
+    QCOMPARE(f.texts(), QStringList{Q(text::kNeedRuleSetAndTable)});
 
     // Unknown values are named before errors by the learning commands.
+    f.app->ActivateDocument(doc);
     f.typeOver(Q("< a d >"));
     QVERIFY(doc->table.hasUnknowns);
     f.sink.shown.clear();
@@ -157,7 +159,9 @@ void TableTest::newEmptyTableStartsNoLoad()
     QVERIFY(f.run(cmd::Randomize));
     QVERIFY(!doc->IsBusy());
     QVERIFY(!doc->table.loaded);
-    QVERIFY(f.sink.shown.empty());
+    // A model that was never built is refused like a table in error.
+    QCOMPARE(f.texts(), QStringList{Q(StringText(57704).c_str())});
+    QCOMPARE(f.app->documents().size(), 1);
 }
 
 void TableTest::closeRefusedWhileLoading()
@@ -218,8 +222,11 @@ void TableTest::conflictsAfterLoad()
     QSignalSpy posted(doc->FirstView(), &CTableView::conflictsFound);
     QVERIFY(AppFixture::waitIdle(doc));
     QCOMPARE(posted.size(), 1);
-    QVERIFY(doc->FirstView()->conflictQuestionDue);
-    QVERIFY(doc->conflicts);
+    // The question was asked once and answered No: the marks are gone.
+    QCOMPARE(f.texts(), QStringList{Q(text::kRemoveConflictsQuestion)});
+    f.sink.shown.clear();
+    QVERIFY(!doc->FirstView()->conflictQuestionDue);
+    QVERIFY(!doc->conflicts);
     QVERIFY(doc->table.inconsistent);
     const std::string text = doc->ViewText();
     QVERIFY(QString::fromStdString(text).startsWith(Q("! *** There are conflicts in the table. ***\r\n!\r\n")));
