@@ -140,17 +140,30 @@ std::vector<int> ChooseBeam(const std::vector<double>& entropy, const std::vecto
     std::vector<char> chosen(static_cast<size_t>(count), 0);
     std::vector<int> beam;
     beam.reserve(static_cast<size_t>(places));
+    // chain holds the successive current choices of the scan. Taking the
+    // last one out leaves the scan as it stood just before reaching it, so
+    // the next place's scan goes on from there instead of starting over.
+    std::vector<int> chain;
+    int resume = 0;
     for (int place = 0; place < places; ++place) {
-        int pick = -1;
-        for (int i = 0; i < count; ++i) {
+        int i = resume;
+        if (chain.empty()) {
+            while (chosen[static_cast<size_t>(i)])
+                ++i;
+            chain.push_back(i++);
+        }
+        for (; i < count; ++i) {
             if (chosen[static_cast<size_t>(i)])
                 continue;
-            if (pick < 0 || (entropy[static_cast<size_t>(i)] <= entropy[static_cast<size_t>(pick)] &&
-                             significance[static_cast<size_t>(i)] >= significance[static_cast<size_t>(pick)]))
-                pick = i;
+            const size_t cur = static_cast<size_t>(chain.back());
+            if (entropy[static_cast<size_t>(i)] <= entropy[cur] && significance[static_cast<size_t>(i)] >= significance[cur])
+                chain.push_back(i);
         }
+        const int pick = chain.back();
+        chain.pop_back();
         chosen[static_cast<size_t>(pick)] = 1;
         beam.push_back(pick);
+        resume = pick + 1;
     }
     return beam;
 }
@@ -207,11 +220,27 @@ uint64_t Cn2Search::HashOf(const int* complex) const
 void Cn2Search::AddStoredRule(const int* rule)
 {
     const int i = stored_.push_back(rule);
-    storedIndex_.emplace(HashOf(rule), i);
+    const uint64_t hash = HashOf(rule);
+    storedIndex_.emplace(hash, i);
+    // A bit per hash slot, eight slots or more per stored rule, lets most
+    // complexes pass without a lookup.
+    if (storedFilter_.size() * 64 < static_cast<size_t>(stored_.size()) * 8) {
+        size_t bits = 1024;
+        while (bits < static_cast<size_t>(stored_.size()) * 16)
+            bits *= 2;
+        storedFilter_.assign(bits / 64, 0);
+        filterMask_ = bits - 1;
+        for (const auto& entry : storedIndex_)
+            storedFilter_[(entry.first & filterMask_) >> 6] |= uint64_t(1) << (entry.first & 63);
+    } else {
+        storedFilter_[(hash & filterMask_) >> 6] |= uint64_t(1) << (hash & 63);
+    }
 }
 
 bool Cn2Search::EqualsStored(uint64_t hash, const int* complex, int column, int value) const
 {
+    if (storedFilter_.empty() || !((storedFilter_[(hash & filterMask_) >> 6] >> (hash & 63)) & 1))
+        return false;
     auto range = storedIndex_.equal_range(hash);
     for (auto it = range.first; it != range.second; ++it) {
         const int* rule = stored_.row(it->second);
@@ -310,10 +339,18 @@ void Cn2Search::Figures(const int* examples, int count, BeamCandidate& out)
 std::vector<BeamCandidate> Cn2Search::SpecializeBeam()
 {
     std::vector<BeamCandidate> out;
+    SpecializeBeam(out);
+    return out;
+}
+
+void Cn2Search::SpecializeBeam(std::vector<BeamCandidate>& out)
+{
+    out.clear();
     const int beamSize = beam_.size();
     const size_t stride = bucketCount_.size();
     std::vector<char> skipped(static_cast<size_t>(beamSize), 0);
     std::vector<std::pair<int, int>> duplicates;
+    std::vector<int> duplicateValues;
     for (int p = 0; p < beamSize; ++p) {
         const int* complex = beam_.row(p);
         if (EqualsStored(beamHash_[static_cast<size_t>(p)], complex, -1, 0)) {
@@ -378,10 +415,15 @@ std::vector<BeamCandidate> Cn2Search::SpecializeBeam()
             for (int v : values)
                 bucketCount_[static_cast<size_t>(v)] = 0;
 
+            duplicateValues.clear();
+            for (const auto& [column, value] : duplicates)
+                if (column == a)
+                    duplicateValues.push_back(value);
             for (int v : values) {
                 if (static_cast<std::int64_t>(out.size()) >= cap_)
-                    return out;
-                if (std::find(duplicates.begin(), duplicates.end(), std::make_pair(a, v)) != duplicates.end())
+                    return;
+                if (!duplicateValues.empty() &&
+                    std::find(duplicateValues.begin(), duplicateValues.end(), v) != duplicateValues.end())
                     continue;
                 if (EqualsStored(beamHash_[static_cast<size_t>(p)] + Mix(a, v), complex, a, v))
                     continue;
@@ -395,7 +437,6 @@ std::vector<BeamCandidate> Cn2Search::SpecializeBeam()
             }
         }
     }
-    return out;
 }
 
 void Cn2Search::FindBestComplex(std::vector<int>& best)
@@ -408,7 +449,8 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
     std::vector<int> complex(static_cast<size_t>(columns_));
     std::vector<double> entropy, significance;
     for (int pass = 0;; ++pass) {
-        std::vector<BeamCandidate> candidates = SpecializeBeam();
+        std::vector<BeamCandidate>& candidates = candidates_;
+        SpecializeBeam(candidates);
         if (candidates.empty())
             break;
         entropy.resize(candidates.size());

@@ -89,6 +89,7 @@ public:
 
     /// The candidates of the current beam, in order.
     std::vector<BeamCandidate> SpecializeBeam();
+    void SpecializeBeam(std::vector<BeamCandidate>& out);
     /// The complex of a candidate of the current beam.
     void CandidateComplex(const BeamCandidate& candidate, int* out) const;
 
@@ -113,12 +114,15 @@ private:
     int activeCount_ = 0;
     ComplexList stored_;
     std::unordered_multimap<uint64_t, int> storedIndex_;
+    std::vector<uint64_t> storedFilter_;
+    uint64_t filterMask_ = 0;
 
     ComplexList beam_;
     std::vector<std::vector<int>> beamCovers_;  // covered examples, ascending
     std::vector<uint64_t> beamHash_;
     std::vector<std::vector<int>> activeValues_;  // per column, first-appearance order among active examples
 
+    std::vector<BeamCandidate> candidates_;
     // Scratch of SpecializeBeam.
     std::vector<int> bucketCount_, bucketStart_, bucketFill_, bucketOrder_;
     std::vector<char> valueWanted_;

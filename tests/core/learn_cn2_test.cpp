@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -224,4 +225,34 @@ TEST(Cn2Learn, MaxStarBelowOneActsAsOne)
     const std::string one = Learn(Load(kColors, 1));
     EXPECT_EQ(Learn(Load(kColors, 0)), one);
     EXPECT_EQ(Learn(Load(kColors, -7)), one);
+}
+
+TEST(Cn2Figures, ChooseBeamMatchesAFreshScanForEveryPlace)
+{
+    // The beam choice resumes each scan where the last one left off; it must
+    // pick what scanning all candidates again for every place picks.
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 500; ++trial) {
+        const int n = 1 + static_cast<int>(rng() % 40);
+        std::vector<double> e(static_cast<size_t>(n)), s(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            // Few distinct values, so that ties are common.
+            e[static_cast<size_t>(i)] = static_cast<double>(rng() % 4) / 2;
+            s[static_cast<size_t>(i)] = static_cast<double>(rng() % 4) / 3;
+        }
+        const int maxStar = static_cast<int>(rng() % 50);
+        std::vector<char> chosen(static_cast<size_t>(n), 0);
+        std::vector<int> want;
+        for (int place = 0; place < std::min(std::max(maxStar, 1), n); ++place) {
+            int cur = -1;
+            for (int i = 0; i < n; ++i)
+                if (!chosen[static_cast<size_t>(i)] &&
+                    (cur < 0 || (e[static_cast<size_t>(i)] <= e[static_cast<size_t>(cur)] &&
+                                 s[static_cast<size_t>(i)] >= s[static_cast<size_t>(cur)])))
+                    cur = i;
+            chosen[static_cast<size_t>(cur)] = 1;
+            want.push_back(cur);
+        }
+        ASSERT_EQ(ChooseBeam(e, s, maxStar), want) << "trial " << trial;
+    }
 }
