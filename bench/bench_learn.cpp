@@ -1,0 +1,80 @@
+// Rule induction on generated tables: AQ and CN2 with bit-set counting,
+// beside the straightforward reference that tests every example with Covers.
+// Tables: 15 nominal attributes of 2 to 6 values, 3 classes, 5 percent noise.
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include "algorithms/aq.h"
+#include "algorithms/cn2.h"
+#include "generate.h"
+#include "tests/core/learn_reference.h"
+
+namespace {
+
+using namespace veltrane;
+
+const dTable& Table(int examples, int attributes = 15)
+{
+    static std::map<std::pair<int, int>, dTable> tables;
+    auto key = std::make_pair(examples, attributes);
+    auto it = tables.find(key);
+    if (it == tables.end()) {
+        NullSink sink;
+        dTable t;
+        t.LoadTable(bench::GenerateTableText(examples, attributes, 6, 3, 5), sink);
+        it = tables.emplace(key, std::move(t)).first;
+    }
+    return it->second;
+}
+
+void BM_LearnAq(benchmark::State& state)
+{
+    const dTable& t = Table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    NullSink sink;
+    int rules = 0;
+    for (auto _ : state) {
+        RuleList r = LearnAq(t, TableOptions{}, sink);
+        rules = r.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["rules"] = rules;
+}
+BENCHMARK(BM_LearnAq)->Args({1000, 15})->Args({10000, 15})->Args({10000, 20})->Args({100000, 15})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LearnCn2(benchmark::State& state)
+{
+    const dTable& t = Table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    NullSink sink;
+    int rules = 0;
+    for (auto _ : state) {
+        RuleList r = LearnCn2(t, TableOptions{}, sink);
+        rules = r.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["rules"] = rules;
+}
+BENCHMARK(BM_LearnCn2)->Args({1000, 15})->Args({10000, 15})->Args({10000, 20})->Args({100000, 15})
+    ->Unit(benchmark::kMillisecond);
+
+// The straightforward form: every count made example by example.
+void BM_ReferenceAq(benchmark::State& state)
+{
+    const dTable& t = Table(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reference::LearnAq(t, TableOptions{}));
+}
+BENCHMARK(BM_ReferenceAq)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceCn2(benchmark::State& state)
+{
+    const dTable& t = Table(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reference::LearnCn2(t, TableOptions{}));
+}
+BENCHMARK(BM_ReferenceCn2)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
