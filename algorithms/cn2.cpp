@@ -184,18 +184,31 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
     classCounts_ = ClassCounts(table);
     active_.assign(static_cast<size_t>(examples_), 1);
     activeCount_ = examples_;
-    int largest = 0;
-    for (const ValueList& list : table.valueLists)
-        largest = std::max(largest, list.size());
+    std::vector<int> largestCode(static_cast<size_t>(columns_), 0);
+    for (int a = 0; a < columns_ && a < static_cast<int>(table.valueLists.size()); ++a)
+        largestCode[static_cast<size_t>(a)] = table.valueLists[static_cast<size_t>(a)].size();
     for (int k = 0; k < examples_; ++k)
         for (int a = 0; a < columns_; ++a)
-            largest = std::max(largest, table.code(k, a));
+            largestCode[static_cast<size_t>(a)] = std::max(largestCode[static_cast<size_t>(a)], table.code(k, a));
+    int largest = 0;
+    wantedStart_.assign(static_cast<size_t>(columns_) + 1, 0);
+    for (int a = 0; a < columns_; ++a) {
+        largest = std::max(largest, largestCode[static_cast<size_t>(a)]);
+        wantedStart_[static_cast<size_t>(a) + 1] = wantedStart_[static_cast<size_t>(a)] + largestCode[static_cast<size_t>(a)] + 1;
+    }
     bucketCount_.assign(static_cast<size_t>(largest) + 1, 0);
     bucketStart_.assign(static_cast<size_t>(largest) + 1, 0);
     bucketFill_.assign(static_cast<size_t>(largest) + 1, 0);
-    valueWanted_.assign(static_cast<size_t>(columns_) * (static_cast<size_t>(largest) + 1), 0);
+    valueWanted_.assign(static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]), 0);
     countAll_.assign(classCounts_.size(), 0);
     countActive_.assign(classCounts_.size(), 0);
+}
+
+bool Cn2Search::Wanted(int column, int value) const
+{
+    const int from = wantedStart_[static_cast<size_t>(column)];
+    return value > 0 && from + value < wantedStart_[static_cast<size_t>(column) + 1] &&
+           valueWanted_[static_cast<size_t>(from + value)] != 0;
 }
 
 void Cn2Search::Deactivate(const ExampleSet& covered)
@@ -265,7 +278,6 @@ void Cn2Search::StartSearch()
 
     // The values each column shows among the active examples, in the order
     // they first appear in the table.
-    const size_t stride = bucketCount_.size();
     std::fill(valueWanted_.begin(), valueWanted_.end(), 0);
     activeValues_.assign(static_cast<size_t>(columns_), {});
     for (int k = 0; k < examples_; ++k) {
@@ -276,7 +288,7 @@ void Cn2Search::StartSearch()
             const int v = row[a];
             if (a == decision_ || v <= 0)
                 continue;
-            char& wanted = valueWanted_[static_cast<size_t>(a) * stride + static_cast<size_t>(v)];
+            char& wanted = valueWanted_[static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + v)];
             if (!wanted) {
                 wanted = 1;
                 activeValues_[static_cast<size_t>(a)].push_back(v);
@@ -347,7 +359,6 @@ void Cn2Search::SpecializeBeam(std::vector<BeamCandidate>& out)
 {
     out.clear();
     const int beamSize = beam_.size();
-    const size_t stride = bucketCount_.size();
     std::vector<char> skipped(static_cast<size_t>(beamSize), 0);
     std::vector<std::pair<int, int>> duplicates;
     std::vector<int> duplicateValues;
@@ -380,7 +391,7 @@ void Cn2Search::SpecializeBeam(std::vector<BeamCandidate>& out)
             if (differences == 0)
                 copyOfEarlier = true;
             else if (differences == 2 && extraHere >= 0 && extraThere >= 0 && complex[extraHere] > 0 &&
-                     valueWanted_[static_cast<size_t>(extraHere) * stride + static_cast<size_t>(complex[extraHere])])
+                     Wanted(extraHere, complex[extraHere]))
                 duplicates.emplace_back(extraThere, other[extraThere]);
         }
         if (copyOfEarlier)
@@ -393,7 +404,7 @@ void Cn2Search::SpecializeBeam(std::vector<BeamCandidate>& out)
             if (values.empty())
                 continue;
             // Sort the covered examples into one bucket per value of column a.
-            const char* wanted = valueWanted_.data() + static_cast<size_t>(a) * stride;
+            const char* wanted = valueWanted_.data() + wantedStart_[static_cast<size_t>(a)];
             for (int k : covered) {
                 const int v = table_.code(k, a);
                 if (v > 0 && wanted[v])

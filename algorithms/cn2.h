@@ -100,6 +100,7 @@ private:
     uint64_t HashOf(const int* complex) const;
     bool EqualsStored(uint64_t hash, const int* complex, int column, int value) const;
     void Figures(const int* examples, int count, BeamCandidate& out);
+    bool Wanted(int column, int value) const;
 
     const dTable& table_;
     TableOptions options_;
@@ -125,7 +126,8 @@ private:
     std::vector<BeamCandidate> candidates_;
     // Scratch of SpecializeBeam.
     std::vector<int> bucketCount_, bucketStart_, bucketFill_, bucketOrder_;
-    std::vector<char> valueWanted_;
+    std::vector<char> valueWanted_;  // per column (from wantedStart_), the values among active examples
+    std::vector<int> wantedStart_;
     std::vector<int> countAll_, countActive_, touched_;
     std::vector<std::pair<int, int>> pairsAll_, pairsActive_;
 };

@@ -32,8 +32,14 @@ int Learn(const std::vector<std::string>& argv)
     tableOptions.absorption = s.absorption;
 
     std::function<std::string()> clock;
-    if (const char* fixed = std::getenv("VELTRANE_FIXED_TIME"))
-        clock = [time = std::string(fixed)]() { return time; };
+    if (const char* fixed = std::getenv("VELTRANE_FIXED_TIME")) {
+        // The value becomes part of a comment line; a line break would end it.
+        const std::string time(fixed);
+        for (unsigned char c : time)
+            if (c < 0x20 || c == 0x7f)
+                throw UsageError{"VELTRANE_FIXED_TIME must be one line of text"};
+        clock = [time]() { return time; };
+    }
 
     LearningResult result = RunLearningCommand(learner, t.table, tableOptions, sink, clock);
     if (!result.ok)
