@@ -1,5 +1,6 @@
-// Draws the main window with a decision table, a rule set and a statistics
-// report open, tiled, into a PNG file: veltrane_screenshot OUT.png
+// Draws the main window with a decision table, the rule set learned from it
+// by AQ and the statistics report of the Rule Accuracy Test, tiled, into a
+// PNG file: veltrane_screenshot OUT.png
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,10 +9,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "algorithms/classify.h"
+#include <QAbstractButton>
+
+#include "app/commands.h"
 #include "app/kestrun_app.h"
 #include "app/main_frame.h"
 #include "app/rule_doc.h"
+#include "app/stat_dlg.h"
 #include "app/table_doc.h"
 #include "app/ui_services.h"
 
@@ -38,19 +42,27 @@ int main(int argc, char* argv[])
     app.InitInstance({QStringLiteral("-Embedding")});
     const QString examples = QStringLiteral(VELTRANE_SOURCE_DIR "/examples/");
     auto* table = qobject_cast<CTableDoc*>(app.OpenDocumentFile(examples + QStringLiteral("golf.d")));
-    auto* rules = qobject_cast<CRuleDoc*>(app.OpenDocumentFile(examples + QStringLiteral("golf.r")));
-    if (!table || !rules)
+    if (!table)
         return 1;
     while (table->IsBusy())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
-    CheckerOptions options = InitialCheckerOptions(rules->ruleSet, table->voteFormula);
-    options.reportConcepts = true;
-    options.reportExamples = true;
-    AccuracyRun run = RunRuleAccuracyTest(table->table, table->title().toStdString(), rules->ruleSet,
-                                          rules->title().toStdString(), options, UiSink());
-    CDocument* report = app.CreateGeneratedDocument(app.statType);
-    report->SetViewText(run.report);
+    // Learn via AQ from the table, then the Rule Accuracy Test of the new
+    // rules with the concepts and the examples in the report.
+    app.ActivateDocument(table);
+    app.mainFrame()->ExecuteCommand(cmd::LearnAq);
+    auto* rules = qobject_cast<CRuleDoc*>(app.mainFrame()->ActiveDocument());
+    if (!rules)
+        return 1;
+    SetModalHook([](QDialog& dialog) {
+        auto& checker = static_cast<CStatDlg&>(dialog);
+        checker.control(1009)->click();
+        checker.control(1010)->click();
+        checker.accept();
+        return checker.result();
+    });
+    app.mainFrame()->ExecuteCommand(cmd::RuleAccuracyTest);
+    SetModalHook({});
 
     app.mainFrame()->mdiArea()->tileSubWindows();
     app.ActivateDocument(rules);
