@@ -244,6 +244,10 @@ void Split(CTableView& view)
 // ---------------------------------------------------------------------------
 // Consistency
 
+/// The table whose conflict question is being answered: a question posted
+/// by the reload made for that answer is not asked again.
+QPointer<CTableDoc> g_answering;
+
 /// Replaces the table's text by the examples not marked as conflicting,
 /// without comments. A model that no longer matches the marks (its reload
 /// failed, or found no conflicts) is left alone, so no example is lost.
@@ -256,9 +260,11 @@ void RemoveMarkedExamples(CTableDoc& doc)
     if (doc.needsReload) {
         // The text was edited before the answer: the model and the marks are
         // renewed from it first.
+        g_answering = &doc;
         doc.ReloadTable();
         while (guard && guard->IsBusy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        g_answering = nullptr;
         if (!guard)
             return;
     }
@@ -461,7 +467,7 @@ void AskToRemoveConflicts(CTableView& view)
     QPointer<CTableDoc> doc(view.GetDocument());
     view.conflictQuestionDue = false;
     // The marks are gone once a question about them has been answered.
-    if (!doc || !doc->conflicts)
+    if (!doc || !doc->conflicts || doc == g_answering)
         return;
     Answer answer = UiSink().show(MessageKind::Question, text::kQuestionCaption, text::kRemoveConflictsQuestion);
     if (!doc)
