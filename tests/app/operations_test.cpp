@@ -16,6 +16,7 @@
 #include "algorithms/simplify.h"
 #include "app/commands.h"
 #include "app/stat_dlg.h"
+#include "bench/generate.h"
 #include "test_support.h"
 
 using namespace veltrane;
@@ -139,6 +140,7 @@ private slots:
     void csvImport();
     void emptyTableCommandsCreateNothing();
     void counterSharedByAllTypes();
+    void largeTableCommands();
 };
 
 void OperationsTest::learningMakesRuleSets()
@@ -782,6 +784,65 @@ void OperationsTest::counterSharedByAllTypes()
     QVERIFY(Find(*f.app, Q("Untitled3.d")));
     QCOMPARE(f.app->untitledCounter, 4);
     QVERIFY2(f.sink.shown.empty(), qPrintable(f.texts().join(Q("|"))));
+}
+
+void OperationsTest::largeTableCommands()
+{
+    AppFixture f;
+    const std::string text = bench::GenerateTableText(100000, 8, 6, 3, 0);
+    CTableDoc* source = f.openTable(f.write(Q("big.d"), QByteArray::fromStdString(text)));
+    QVERIFY(source && source->table.loaded && !source->table.inError);
+    source->options.subTableCount = 2;
+    f.sink.answers.assign(4, Answer::No);
+
+    // The handler returns once the new documents show "Processing..."; their
+    // text is written in the background while the user interface runs on.
+    struct Case {
+        int id;
+        QStringList titles;
+    };
+    const Case cases[] = {{cmd::Binarization, {Q("Untitled0.d")}},
+                          {cmd::Randomize, {Q("Untitled1.d")}},
+                          {cmd::ReplaceUnknowns, {}},
+                          {cmd::Split, {Q("b0"), Q("b0a"), Q("b1"), Q("b1a")}}};
+    for (const Case& c : cases) {
+        f.app->ActivateDocument(source);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(f.run(c.id));
+        const qint64 handler = timer.elapsed();
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(1);
+        for (const QString& title : c.titles) {
+            auto* doc = qobject_cast<CTableDoc*>(Find(*f.app, title));
+            QVERIFY(doc);
+            QVERIFY(AppFixture::waitIdle(doc, 60000));
+            QVERIFY(doc->table.loaded && !doc->table.inError);
+        }
+        if (!c.titles.isEmpty())
+            qInfo("command %d on 100000 examples: handler %lld ms, documents ready after %lld ms, %d timer ticks meanwhile",
+                  c.id, static_cast<long long>(handler), static_cast<long long>(timer.elapsed()), ticks);
+    }
+    QCOMPARE(f.texts(), QStringList{Q(StringText(57697).c_str())});
+
+    // The Rule Accuracy Test runs in the handler.
+    auto* rules = qobject_cast<CRuleDoc*>(f.app->OpenDocumentFile(
+        f.write(Q("big.r"), "( attr0, v0 ) ^ ( attr1, v1 ) -> ( class, c1 ) 1 1 \r\n( attr2, ~v0 ) -> ( class, c2 ) 1 1 \r\n"
+                            "( TRUE ) -> ( class, c0 ) 1 1 \r\n")));
+    QVERIFY(rules);
+    const QList<CDocument*> documents = f.app->documents();
+    for (CDocument* doc : documents)
+        if (doc != source && doc != rules)
+            doc->CloseAllFrames();
+    f.dialogs.push_back(CheckerClicks({1009, 1010}));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(f.run(cmd::RuleAccuracyTest));
+    qInfo("Rule Accuracy Test on 100000 examples with the examples listed: %lld ms",
+          static_cast<long long>(timer.elapsed()));
+    QVERIFY(Find(*f.app, Q("Untitled2.s")));
 }
 
 QTEST_MAIN(OperationsTest)
