@@ -471,4 +471,20 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     QMdiSubWindow::closeEvent(event);
 }
 
+void CDocument::CountOpen(int KestrunApp::*counter)
+{
+    if (KestrunApp* app = KestrunApp::instance()) {
+        ++(app->*counter);
+        openCounter_ = counter;
+    }
+}
+
+void CDocument::UncountOpen()
+{
+    if (openCounter_)
+        if (KestrunApp* app = KestrunApp::instance())
+            --(app->*openCounter_);
+    openCounter_ = nullptr;
+}
+
 }  // namespace veltrane::app

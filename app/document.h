@@ -17,6 +17,7 @@ namespace veltrane::app {
 
 class CDocument;
 class CTextView;
+class KestrunApp;
 
 /// The state of a command for menus and toolbar.
 struct CmdUI {
@@ -136,9 +137,15 @@ protected:
     virtual void OnTextEdited();
     /// Whether Save and Save As are possible now.
     virtual bool CanSave() const { return true; }
+    /// Counts this document in one of the application's open-document
+    /// counters until UncountOpen; the counter is read through KestrunApp.
+    void CountOpen(int KestrunApp::*counter);
+    void UncountOpen();
 
 private:
     void contentsChanged();
+
+    int KestrunApp::*openCounter_ = nullptr;
 
     DocType* type_ = nullptr;
     QTextDocument* text_ = nullptr;

@@ -40,10 +40,7 @@ bool CRuleDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return false;
-    if (KestrunApp* app = KestrunApp::instance()) {
-        ++app->openRuleCount;
-        counted_ = true;
-    }
+    CountOpen(&KestrunApp::openRuleCount);
     SetTitle(title() + QStringLiteral(".r"));
     return true;
 }
@@ -54,19 +51,13 @@ bool CRuleDoc::OnOpenDocument(const QString& path)
         return false;
     // The document opens even when its rules have errors.
     BuildRuleSet();
-    if (KestrunApp* app = KestrunApp::instance()) {
-        ++app->openRuleCount;
-        counted_ = true;
-    }
+    CountOpen(&KestrunApp::openRuleCount);
     return true;
 }
 
 void CRuleDoc::OnCloseDocument()
 {
-    if (counted_)
-        if (KestrunApp* app = KestrunApp::instance())
-            --app->openRuleCount;
-    counted_ = false;
+    UncountOpen();
     CDocument::OnCloseDocument();
 }
 

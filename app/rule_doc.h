@@ -32,7 +32,6 @@ protected:
     void OnTextEdited() override;
 
 private:
-    bool counted_ = false;
 };
 
 class CRuleView : public CTextView {

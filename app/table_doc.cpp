@@ -87,10 +87,7 @@ bool CTableDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return false;
-    if (KestrunApp* app = KestrunApp::instance()) {
-        ++app->openTableCount;
-        counted_ = true;
-    }
+    CountOpen(&KestrunApp::openTableCount);
     SetTitle(title() + QStringLiteral(".d"));
     return true;
 }
@@ -100,19 +97,13 @@ bool CTableDoc::OnOpenDocument(const QString& path)
     if (!CDocument::OnOpenDocument(path))
         return false;
     ReloadTable();
-    if (KestrunApp* app = KestrunApp::instance()) {
-        ++app->openTableCount;
-        counted_ = true;
-    }
+    CountOpen(&KestrunApp::openTableCount);
     return true;
 }
 
 void CTableDoc::OnCloseDocument()
 {
-    if (counted_)
-        if (KestrunApp* app = KestrunApp::instance())
-            --app->openTableCount;
-    counted_ = false;
+    UncountOpen();
     CDocument::OnCloseDocument();
 }
 

@@ -103,7 +103,6 @@ private:
 
     std::unique_ptr<QThread> thread_;
     bool writing_ = false;
-    bool counted_ = false;
 };
 
 class CTableView : public CTextView {

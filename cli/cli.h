@@ -11,6 +11,7 @@
 #include "model/messages.h"
 #include "model/ruleset.h"
 #include "model/table.h"
+#include "model/table_options.h"
 
 namespace veltrane::cli {
 
@@ -53,17 +54,12 @@ private:
 /// The options every command understands besides its own.
 std::map<std::string, bool> WithCommon(std::map<std::string, bool> options);
 
-/// The per-table settings that the Defaults dialog edits.
+/// The per-table settings that the Defaults dialog edits: the two the model
+/// carries, and the document's TableOptions.
 struct TableSettings {
     int unknownChar = '?';
     int maxStar = 15;
-    double significanceThreshold = 0.99;
-    bool allowNegation = true;
-    bool dropDuringGeneration = true;
-    bool dropAfterGeneration = false;
-    bool absorption = true;
-    int subTableCount = 10;
-    int trainPercent = 90;
+    TableOptions options;
 };
 /// Option names of the table settings, for Args.
 std::map<std::string, bool> TableSettingOptions();

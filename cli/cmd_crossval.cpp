@@ -12,20 +12,6 @@
 namespace veltrane::cli {
 namespace {
 
-TableOptions ToTableOptions(const TableSettings& s)
-{
-    TableOptions options;
-    options.significanceThreshold = s.significanceThreshold;
-    options.subTableCount = s.subTableCount;
-    options.trainPercent = s.trainPercent;
-    options.testPercent = 100 - s.trainPercent;
-    options.dropDuringGeneration = s.dropDuringGeneration;
-    options.absorption = s.absorption;
-    options.allowNegation = s.allowNegation;
-    options.dropAfterGeneration = s.dropAfterGeneration;
-    return options;
-}
-
 int CrossValidate(const std::vector<std::string>& argv)
 {
     auto names = WithCommon(TestOptionNames());
@@ -40,7 +26,7 @@ int CrossValidate(const std::vector<std::string>& argv)
     const Learner learner = which == "aq" ? Learner::Aq : Learner::Cn2;
     const TableSettings settings = ReadTableSettings(args);
     const TestSettings test = ReadTestSettings(args);
-    const TableOptions tableOptions = ToTableOptions(settings);
+    const TableOptions& tableOptions = settings.options;
 
     StderrSink sink;
     LoadedTable t = LoadTableFile(args.positional[1], args, sink, settings.unknownChar, settings.maxStar);
@@ -48,14 +34,14 @@ int CrossValidate(const std::vector<std::string>& argv)
         sink.error(StringText(msg::kTableErrorsLearn));
         return kRefused;
     }
-    if (!CanSplit(t.table, settings.subTableCount, sink))
+    if (!CanSplit(t.table, settings.options.subTableCount, sink))
         return kRefused;
-    const int trainingSize = TrainingSize(t.table.exampleCount, settings.trainPercent);
+    const int trainingSize = TrainingSize(t.table.exampleCount, settings.options.trainPercent);
 
     // One split at a time, so that only one pair of sub-tables is held.
     std::vector<double> rates;
     std::string out;
-    for (int r = 0; r < settings.subTableCount; ++r) {
+    for (int r = 0; r < settings.options.subTableCount; ++r) {
         SplitPart part;
         MakeSplit(t.table, t.title, r, trainingSize, part);
         LearningResult learned = RunLearningCommand(learner, part.training, tableOptions, sink);

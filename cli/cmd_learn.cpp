@@ -21,15 +21,7 @@ int Learn(const std::vector<std::string>& argv)
     StderrSink sink;
     LoadedTable t = LoadTableFile(args.positional[1], args, sink, s.unknownChar, s.maxStar);
 
-    TableOptions tableOptions;
-    tableOptions.significanceThreshold = s.significanceThreshold;
-    tableOptions.subTableCount = s.subTableCount;
-    tableOptions.trainPercent = s.trainPercent;
-    tableOptions.testPercent = 100 - s.trainPercent;
-    tableOptions.allowNegation = s.allowNegation;
-    tableOptions.dropDuringGeneration = s.dropDuringGeneration;
-    tableOptions.dropAfterGeneration = s.dropAfterGeneration;
-    tableOptions.absorption = s.absorption;
+    const TableOptions& tableOptions = s.options;
 
     std::function<std::string()> clock;
     if (const char* fixed = std::getenv("VELTRANE_FIXED_TIME")) {

@@ -77,7 +77,7 @@ int Split(const std::vector<std::string>& argv)
     TableSettings s = ReadTableSettings(args);
     StderrSink sink;
     LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
-    if (!CanSplit(t.table, s.subTableCount, sink))
+    if (!CanSplit(t.table, s.options.subTableCount, sink))
         return kRefused;
 
     std::string dir = args.get("out-dir");
@@ -93,9 +93,9 @@ int Split(const std::vector<std::string>& argv)
     }
     // One split at a time, so that memory stays that of one pair of tables;
     // each path is listed once its file is written.
-    const int n = TrainingSize(t.table.exampleCount, s.trainPercent);
+    const int n = TrainingSize(t.table.exampleCount, s.options.trainPercent);
     SplitPart part;
-    for (int r = 0; r < s.subTableCount; ++r) {
+    for (int r = 0; r < s.options.subTableCount; ++r) {
         MakeSplit(t.table, t.title, r, n, part);
         for (const auto& [table, title] : {std::pair{&part.training, &part.trainingTitle},
                                           std::pair{&part.testing, &part.testingTitle}}) {

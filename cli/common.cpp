@@ -135,13 +135,14 @@ TableSettings ReadTableSettings(const Args& args)
         s.unknownChar = static_cast<unsigned char>(c[0]);
     }
     s.maxStar = args.getInt("maxstar", s.maxStar);
-    s.significanceThreshold = args.getDouble("threshold", s.significanceThreshold);
-    s.allowNegation = args.getOnOff("negation", s.allowNegation);
-    s.dropDuringGeneration = args.getOnOff("drop-during", s.dropDuringGeneration);
-    s.dropAfterGeneration = args.getOnOff("drop-after", s.dropAfterGeneration);
-    s.absorption = args.getOnOff("absorption", s.absorption);
-    s.subTableCount = args.getInt("subtables", s.subTableCount);
-    s.trainPercent = args.getInt("train", s.trainPercent);
+    s.options.significanceThreshold = args.getDouble("threshold", s.options.significanceThreshold);
+    s.options.allowNegation = args.getOnOff("negation", s.options.allowNegation);
+    s.options.dropDuringGeneration = args.getOnOff("drop-during", s.options.dropDuringGeneration);
+    s.options.dropAfterGeneration = args.getOnOff("drop-after", s.options.dropAfterGeneration);
+    s.options.absorption = args.getOnOff("absorption", s.options.absorption);
+    s.options.subTableCount = args.getInt("subtables", s.options.subTableCount);
+    s.options.trainPercent = args.getInt("train", s.options.trainPercent);
+    s.options.testPercent = 100 - s.options.trainPercent;
     return s;
 }
 

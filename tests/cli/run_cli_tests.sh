@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Golden tests of veltrane-cli: each case directory holds `args` (one line,
-# the arguments, with @ standing for the case directory), `expected.out`,
+# the arguments, with @ standing for the case directory and % for the
+# examples folder), `expected.out`,
 # optionally `expected.err` and `expected.code`.
 set -u
 cli="$1"
@@ -13,7 +14,7 @@ fail=0
 for dir in "$cases"/*/; do
   dir="${dir%/}"
   name=$(basename "$dir")
-  args=$(sed "s#@#$dir#g" "$dir/args")
+  args=$(sed -e "s#@#$dir#g" -e "s#%#$root/examples#g" "$dir/args")
   out=$(mktemp)
   err=$(mktemp)
   (cd "$dir" && eval "\"$cli\" $args" >"$out" 2>"$err")
