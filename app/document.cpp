@@ -247,7 +247,11 @@ bool CDocument::OnSaveDocument(const QString& path)
     return true;
 }
 
-void CDocument::OnCloseDocument() {}
+void CDocument::OnCloseDocument()
+{
+    // A closing document leaves the application's count of open documents first.
+    UncountOpen();
+}
 
 bool CDocument::CanCloseFrame(QMdiSubWindow* frame)
 {

@@ -55,12 +55,6 @@ bool CRuleDoc::OnOpenDocument(const QString& path)
     return true;
 }
 
-void CRuleDoc::OnCloseDocument()
-{
-    UncountOpen();
-    CDocument::OnCloseDocument();
-}
-
 void CRuleDoc::OnTextEdited()
 {
     CDocument::OnTextEdited();

@@ -26,7 +26,6 @@ public:
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString& path) override;
-    void OnCloseDocument() override;
 
 protected:
     void OnTextEdited() override;

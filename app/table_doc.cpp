@@ -101,12 +101,6 @@ bool CTableDoc::OnOpenDocument(const QString& path)
     return true;
 }
 
-void CTableDoc::OnCloseDocument()
-{
-    UncountOpen();
-    CDocument::OnCloseDocument();
-}
-
 bool CTableDoc::RefuseWhileBusy(QWidget*)
 {
     if (!IsBusy())

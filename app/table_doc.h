@@ -77,7 +77,6 @@ public:
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString& path) override;
-    void OnCloseDocument() override;
     bool CanCloseFrame(QMdiSubWindow* frame) override;
     bool CanCloseDocument() override;
 
