@@ -40,7 +40,8 @@ int Binarize(const std::vector<std::string>& argv)
     return LoadBuiltText(text, t.table.unknownChar, sink) ? kDone : kRefused;
 }
 
-int ReplaceUnknownsCommand(const std::vector<std::string>& argv)
+// A command that derives a new table from one input table and writes its text.
+int DeriveTable(const std::vector<std::string>& argv, bool (*derive)(const dTable&, MessageSink&, dTable&))
 {
     Args args(argv, WithCommon({{"unknown-char", true}}));
     NeedOneFile(args);
@@ -48,25 +49,15 @@ int ReplaceUnknownsCommand(const std::vector<std::string>& argv)
     StderrSink sink;
     LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
     dTable result;
-    if (!ReplaceUnknowns(t.table, sink, result))
+    if (!derive(t.table, sink, result))
         return kRefused;
     WriteOutput(args, result.TableText());
     return kDone;
 }
 
-int Randomize(const std::vector<std::string>& argv)
-{
-    Args args(argv, WithCommon({{"unknown-char", true}}));
-    NeedOneFile(args);
-    TableSettings s = ReadTableSettings(args);
-    StderrSink sink;
-    LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
-    dTable result;
-    if (!RandomizeTable(t.table, sink, result))
-        return kRefused;
-    WriteOutput(args, result.TableText());
-    return kDone;
-}
+int ReplaceUnknownsCommand(const std::vector<std::string>& argv) { return DeriveTable(argv, ReplaceUnknowns); }
+
+int Randomize(const std::vector<std::string>& argv) { return DeriveTable(argv, RandomizeTable); }
 
 int Split(const std::vector<std::string>& argv)
 {
