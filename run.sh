@@ -7,7 +7,7 @@ root=$(pwd)
 source ./scripts/deps.sh
 install_missing cmake g++ make libgtest-dev libbenchmark-dev qt6-base-dev xvfb xauth
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_GUI=ON -DVELTRANE_SANITIZE=OFF >/dev/null
 cmake --build build -j2
 
 if [ ! -x build/app/veltrane ]; then

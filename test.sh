@@ -8,7 +8,7 @@ source ./scripts/deps.sh
 install_missing cmake g++ make libgtest-dev libbenchmark-dev qt6-base-dev xvfb xauth
 
 jobs=2
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_GUI=ON -DVELTRANE_SANITIZE=OFF >/dev/null
 cmake --build build -j"$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 
