@@ -76,6 +76,8 @@ int Discretize(const std::vector<std::string>& argv)
         const std::string cutsText = ReadFile(path);
         if (!ReadCuts(cutsText, path, sink, cuts))
             return kRefused;
+        // The comment names the file as a document title would.
+        cuts.origin = "from " + BaseName(path);
     }
     LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
     if (!fromFile && !FindCuts(t.table, options, sink, cuts))

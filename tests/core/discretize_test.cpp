@@ -24,7 +24,7 @@ dTable Load(const std::string& text)
 
 dTable LoadArff(const char* name)
 {
-    std::ifstream in(std::string(VELTRANE_SOURCE_DIR) + "/tests/data/" + name, std::ios::binary);
+    std::ifstream in(std::string(VELTRANE_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
     RecordingSink sink;
@@ -100,8 +100,8 @@ TEST(Discretize, MdlCutsOfIrisAndWeather)
         {"iris.arff", "sepalwidth", {"2.95", "3.35"}},
         {"iris.arff", "petallength", {"2", "4.75"}},
         {"iris.arff", "petalwidth", {"0.8", "1.75"}},
-        {"weather.numeric.arff", "temperature", {}},
-        {"weather.numeric.arff", "humidity", {}},
+        {"weather.arff", "temperature", {}},
+        {"weather.arff", "humidity", {}},
     };
     for (const Case& c : cases) {
         dTable t = LoadArff(c.file);

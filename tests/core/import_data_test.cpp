@@ -16,7 +16,7 @@ namespace {
 
 std::string Fixture(const char* name)
 {
-    std::ifstream in(std::string(VELTRANE_SOURCE_DIR) + "/tests/data/" + name, std::ios::binary);
+    std::ifstream in(std::string(VELTRANE_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -181,7 +181,7 @@ TEST(ArffImport, WeatherAndIris)
 {
     RecordingSink sink;
     std::string text;
-    ASSERT_TRUE(ImportArff(Fixture("weather.numeric.arff"), "weather.numeric.arff", ArffOptions(), sink, text));
+    ASSERT_TRUE(ImportArff(Fixture("weather.arff"), "weather.arff", ArffOptions(), sink, text));
     const std::string start =
         "< A A A A D > \r\n[ outlook temperature humidity windy play ]\r\nsunny 85 85 FALSE no ;\r\n"
         "sunny 80 90 TRUE no ;\r\novercast 83 86 FALSE yes ;\r\n";
@@ -190,7 +190,7 @@ TEST(ArffImport, WeatherAndIris)
 
     ArffOptions byName;
     byName.decision = "outlook";
-    ASSERT_TRUE(ImportArff(Fixture("weather.numeric.arff"), "w", byName, sink, text));
+    ASSERT_TRUE(ImportArff(Fixture("weather.arff"), "w", byName, sink, text));
     EXPECT_EQ(text.substr(0, 16), "< D A A A A > \r\n");
 
     ASSERT_TRUE(ImportArff(Fixture("iris.arff"), "iris.arff", ArffOptions(), sink, text));
