@@ -275,8 +275,10 @@ const char* MethodName(DiscretizeMethod method)
 std::string CutText(double target, double below, double above, bool lowInclusive)
 {
     char buf[64];
+    // Fixed decimals read best; very large numbers take the exponent form.
+    const bool fixed = std::fabs(target) < 1e15;
     for (int d = 0; d <= 17; ++d) {
-        std::snprintf(buf, sizeof buf, "%.*f", d, target);
+        std::snprintf(buf, sizeof buf, fixed ? "%.*f" : "%.*g", fixed ? d : d + 1, target);
         double r = 0;
         if (!ParseNumber(buf, r))
             break;
