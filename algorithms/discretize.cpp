@@ -259,6 +259,17 @@ bool Cuttable(const dTable& table, const std::string& name, int& c, std::vector<
 
 }  // namespace
 
+std::vector<int> NumericColumns(const dTable& table)
+{
+    std::vector<int> columns;
+    std::vector<double> numbers;
+    std::string bad;
+    for (int c = 0; c < table.attributeCount; ++c)
+        if (c != table.decisionIndex && HasKnown(table, c) && ColumnNumbers(table, c, numbers, bad))
+            columns.push_back(c);
+    return columns;
+}
+
 const char* MethodName(DiscretizeMethod method)
 {
     switch (method) {
@@ -312,10 +323,7 @@ bool FindCuts(const dTable& table, const DiscretizeOptions& options, MessageSink
     std::vector<int> columns;
     std::vector<double> numbers;
     if (options.columns.empty()) {
-        std::string bad;
-        for (int c = 0; c < table.attributeCount; ++c)
-            if (c != table.decisionIndex && HasKnown(table, c) && ColumnNumbers(table, c, numbers, bad))
-                columns.push_back(c);
+        columns = NumericColumns(table);
         if (columns.empty()) {
             sink.error("The table has no numeric column to discretize.");
             return false;
