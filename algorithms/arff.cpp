@@ -131,7 +131,7 @@ private:
         line = data_.substr(pos_, end - pos_);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        pos_ = end + 1;
+        pos_ = hit ? end + 1 : data_.size();
         ++line_;
         return true;
     }

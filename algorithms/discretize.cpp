@@ -259,6 +259,17 @@ bool Cuttable(const dTable& table, const std::string& name, int& c, std::vector<
 
 }  // namespace
 
+std::vector<int> NumericColumns(const dTable& table)
+{
+    std::vector<int> columns;
+    std::vector<double> numbers;
+    std::string bad;
+    for (int c = 0; c < table.attributeCount; ++c)
+        if (c != table.decisionIndex && HasKnown(table, c) && ColumnNumbers(table, c, numbers, bad))
+            columns.push_back(c);
+    return columns;
+}
+
 const char* MethodName(DiscretizeMethod method)
 {
     switch (method) {
@@ -275,8 +286,10 @@ const char* MethodName(DiscretizeMethod method)
 std::string CutText(double target, double below, double above, bool lowInclusive)
 {
     char buf[64];
+    // Fixed decimals read best; very large numbers take the exponent form.
+    const bool fixed = std::fabs(target) < 1e15;
     for (int d = 0; d <= 17; ++d) {
-        std::snprintf(buf, sizeof buf, "%.*f", d, target);
+        std::snprintf(buf, sizeof buf, fixed ? "%.*f" : "%.*g", fixed ? d : d + 1, target);
         double r = 0;
         if (!ParseNumber(buf, r))
             break;
@@ -310,10 +323,7 @@ bool FindCuts(const dTable& table, const DiscretizeOptions& options, MessageSink
     std::vector<int> columns;
     std::vector<double> numbers;
     if (options.columns.empty()) {
-        std::string bad;
-        for (int c = 0; c < table.attributeCount; ++c)
-            if (c != table.decisionIndex && HasKnown(table, c) && ColumnNumbers(table, c, numbers, bad))
-                columns.push_back(c);
+        columns = NumericColumns(table);
         if (columns.empty()) {
             sink.error("The table has no numeric column to discretize.");
             return false;

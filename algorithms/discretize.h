@@ -42,6 +42,10 @@ struct CutSet {
     std::vector<ColumnCuts> columns;
 };
 
+/// The columns that are cut when none are named: every column but the
+/// decision that has a known value and whose known values are all numbers.
+std::vector<int> NumericColumns(const dTable& table);
+
 /// Finds the cut points of the chosen columns of a loaded table. Refuses (one
 /// error message, false) for a table in error, a named column that is
 /// missing, is the decision or holds a value that is not a number, and for a

@@ -74,6 +74,7 @@ TEST(CutText, ShortestTextBetweenNeighbours)
         {69.25, 69, 70, true, "69"},       // equal width: the lower value may sit on the cut
         {0.000125, 0.0001, 0.00015, false, "0.00013"},
         {1.0, 1.0, std::nextafter(1.0, 2.0), false, "1"},  // neighbours too close for decimals
+        {1.5e20, 1e20, 2e20, false, "1.5e+20"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CutText(c.target, c.below, c.above, c.lowInclusive), c.expected) << c.target;

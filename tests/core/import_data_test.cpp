@@ -214,6 +214,7 @@ TEST(ArffImport, Texts)
         {"@relation r\n@attribute a {x,y}\n@attribute b {'?', '!'}\n@data\nx,'?'\r\ny,'!'\r\n?,?\r\n",
          "< A D > \r\n[ a b ]\r\nx %3F ;\r\ny %21 ;\r\n? ? ;\r\n"},
         {"@relation r\n@attribute a{x,y}\n@attribute b numeric\n@data\nx,1", "< A D > \r\n[ a b ]\r\nx 1 ;\r\n"},
+        {"@relation r\n@attribute a {x,y}\n@data\ny", "< D > \r\n[ a ]\r\ny ;\r\n"},
     };
     for (const auto& [arff, expected] : cases) {
         RecordingSink sink;
@@ -248,6 +249,7 @@ TEST(ArffImport, MalformedFilesNameTheFileAndLine)
         {"@relation r\n@attrib a numeric\n", "", "f.arff, line 2: unknown keyword '@attrib'."},
         {"@relation r\nhello\n", "", "f.arff, line 2: expected @relation, @attribute or @data."},
         {head, "", "f.arff: the file holds no examples."},
+        {"@relation r\n@attribute a {x/c~{`,q}\n@data", "", "f.arff: the file holds no examples."},
         {head + "1,x\n{0 1,1 y}\n", "", "f.arff, line 6: sparse rows ('{' ... '}') cannot be imported; write every value of the row."},
         {head + "1,x\nhot,y\n", "", "f.arff, line 6: the attribute 'a' is numeric, but the value is 'hot'."},
         {head + "1,z\n", "", "f.arff, line 5: 'z' is not one of the values declared for 'c'."},
