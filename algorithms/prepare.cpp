@@ -341,6 +341,15 @@ void MakeSplit(const dTable& table, const std::string& sourceTitle, int r, int t
     FillSplit(table, Shell(table), sourceTitle, r, trainingSize, part);
 }
 
+dTable SubTableOf(const dTable& table, const std::vector<int>& rows)
+{
+    if (table.exampleCount < 1)
+        return table;
+    dTable part = Shell(table);
+    TakeRows(table, rows, part);
+    return part;
+}
+
 bool SplitTable(const dTable& table, const std::string& sourceTitle, int subTableCount, int trainPercent,
                 MessageSink& sink, std::vector<SplitPart>& parts, Progress* progress)
 {

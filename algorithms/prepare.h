@@ -66,6 +66,10 @@ bool CanSplit(const dTable& table, int subTableCount, MessageSink& sink);
 /// count) on, cyclically, and the testing part the examples that follow.
 void MakeSplit(const dTable& table, const std::string& sourceTitle, int r, int trainingSize, SplitPart& part);
 
+/// A copy of table holding only the examples at rows, in that order; the
+/// names, flags, value lists and facts stay those of table, as in a split.
+dTable SubTableOf(const dTable& table, const std::vector<int>& rows);
+
 /// Shows 57706 or 57707 through sink (error icon) and returns false when the table cannot be split.
 /// A table in error is refused with 57705 first (see CanSplit). Otherwise parts holds subTableCount
 /// splits, each as MakeSplit makes it with TrainingSize(exampleCount, trainPercent).
