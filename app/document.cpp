@@ -327,9 +327,11 @@ void CDocument::CloseDocument()
 
 void CDocument::SetBusy(bool busy)
 {
+    const bool changed = busy_ != busy;
     busy_ = busy;
     SetReadOnly(busy);
-    emit busyChanged(busy);
+    if (changed)
+        emit busyChanged(busy);
 }
 
 bool CDocument::StopWorkFirst()

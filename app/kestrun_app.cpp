@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
@@ -327,28 +328,30 @@ ChosenDocuments KestrunApp::ChooseDocuments()
                 out.rules = qobject_cast<CRuleDoc*>(doc);
         }
     } else {
-        QStringList ruleTitles;
-        QStringList tableTitles;
+        QStringList ruleTitles, tableTitles, ruleTips, tableTips;
+        QList<QPointer<CRuleDoc>> ruleDocs;
+        QList<QPointer<CTableDoc>> tableDocs;
         for (CDocument* doc : documents_) {
-            if (qobject_cast<CTableDoc*>(doc))
+            const QString tip = QDir::toNativeSeparators(doc->pathName());
+            if (auto* table = qobject_cast<CTableDoc*>(doc)) {
+                tableDocs.append(table);
                 tableTitles.append(doc->title());
-            else if (qobject_cast<CRuleDoc*>(doc))
+                tableTips.append(tip);
+            } else if (auto* rules = qobject_cast<CRuleDoc*>(doc)) {
+                ruleDocs.append(rules);
                 ruleTitles.append(doc->title());
+                ruleTips.append(tip);
+            }
         }
-        PickDlg dialog(ruleTitles, tableTitles, mainWidget());
+        PickDlg dialog(ruleTitles, tableTitles, mainWidget(), ruleTips, tableTips);
         if (RunModal(dialog) != QDialog::Accepted)
             return out;
-        const QString tableTitle = dialog.tableChoice();
-        const QString ruleTitle = dialog.ruleSetChoice();
-        // Documents may have changed while the dialog was open.
-        for (CDocument* doc : documents_) {
-            if (!out.table && doc->title() == tableTitle)
-                out.table = qobject_cast<CTableDoc*>(doc);
-            if (!out.rules && doc->title() == ruleTitle)
-                out.rules = qobject_cast<CRuleDoc*>(doc);
-            if (out.both())
-                break;
-        }
+        // The choice is by position, so documents with the same title stay
+        // apart; one closed while the dialog was open is no choice.
+        if (dialog.tableIndex() >= 0 && dialog.tableIndex() < tableDocs.size())
+            out.table = tableDocs[dialog.tableIndex()];
+        if (dialog.ruleSetIndex() >= 0 && dialog.ruleSetIndex() < ruleDocs.size())
+            out.rules = ruleDocs[dialog.ruleSetIndex()];
     }
     if (out.table && out.table->needsReload)
         out.table->ReloadTable();

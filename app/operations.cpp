@@ -98,7 +98,7 @@ void Learn(Learner learner, CTableView& view)
     // document and the counter of generated documents unchanged.
     auto result = std::make_shared<QPointer<CRuleDoc>>();
     const QString name = learner == Learner::Aq ? QStringLiteral("Learning via AQ") : QStringLiteral("Learning via CN2");
-    StartJob(name, {table}, [learner, model, options, result](Job& job, JobProgress&) -> std::function<void()> {
+    StartJob(name, {table}, [learner, model, options, result](Job& job, JobProgress& progress) -> std::function<void()> {
         JobSink sink(job);
         bool started = false;
         auto clock = [&job, &started, result] {
@@ -111,7 +111,7 @@ void Learn(Learner learner, CTableView& view)
             }
             return LocalTimeOfDay();
         };
-        LearningResult learned = RunLearningCommand(learner, *model, options, sink, clock);
+        LearningResult learned = RunLearningCommand(learner, *model, options, sink, clock, &progress);
         if (!learned.ok)
             return {};
         return [result, text = std::move(learned.text)] {
@@ -140,27 +140,22 @@ void WriteNewTable(dTable model)
 /// Runs derive on a private copy of the source's model; a produced table
 /// becomes a new document.
 void DeriveTable(const QString& name, CTableView& view,
-                 bool (*derive)(const dTable& table, MessageSink& sink, dTable& result))
+                 bool (*derive)(const dTable& table, MessageSink& sink, dTable& result, Progress* progress))
 {
     CTableDoc* source = view.GetDocument();
     auto model = std::make_shared<const dTable>(source->table);
-    StartJob(name, {source}, [model, derive](Job& job, JobProgress&) -> std::function<void()> {
+    StartJob(name, {source}, [model, derive](Job& job, JobProgress& progress) -> std::function<void()> {
         JobSink sink(job);
         auto result = std::make_shared<dTable>();
-        if (!derive(*model, sink, *result))
+        if (!derive(*model, sink, *result, &progress))
             return {};
         return [result] { WriteNewTable(std::move(*result)); };
     });
 }
 
-bool RandomizeCopy(const dTable& table, MessageSink& sink, dTable& result)
+bool RandomizeCopy(const dTable& table, MessageSink& sink, dTable& result, Progress*)
 {
     return RandomizeTable(table, sink, result);
-}
-
-bool ReplaceUnknownsCopy(const dTable& table, MessageSink& sink, dTable& result)
-{
-    return ReplaceUnknowns(table, sink, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -183,8 +178,8 @@ void RemoveMarkedExamples(CTableDoc& doc)
     auto marks = std::make_shared<const std::vector<int>>(*doc.conflicts);
     QPointer<CTableDoc> target(&doc);
     StartJob(QStringLiteral("Removing conflicts"), {&doc},
-             [model, marks, target](Job&, JobProgress&) -> std::function<void()> {
-                 auto text = std::make_shared<QString>(ViewTextFromModel(ConflictFreeText(*model, *marks)));
+             [model, marks, target](Job&, JobProgress& progress) -> std::function<void()> {
+                 auto text = std::make_shared<QString>(ViewTextFromModel(ConflictFreeText(*model, *marks, &progress)));
                  return [target, text] {
                      if (!target)
                          return;
@@ -228,12 +223,12 @@ void Simplify(bool absorb)
     auto table = std::make_shared<const dTable>(chosen.table->table);
     auto rules = std::make_shared<const RuleSet>(chosen.rules->ruleSet);
     const QString name = absorb ? QStringLiteral("Absorption") : QStringLiteral("Dropping conditions");
-    StartJob(name, {chosen.table, chosen.rules}, [absorb, table, rules](Job& job, JobProgress&) -> std::function<void()> {
+    StartJob(name, {chosen.table, chosen.rules}, [absorb, table, rules](Job& job, JobProgress& progress) -> std::function<void()> {
         JobSink sink(job);
         // An ordered set keeps its last rule, the default rule, out of absorption.
         auto result = std::make_shared<SimplifyResult>(
-            absorb ? ApplyAbsorption(*table, *rules, rules->unordered == 0, sink)
-                   : ApplyDroppingConditions(*table, *rules, sink));
+            absorb ? ApplyAbsorption(*table, *rules, rules->unordered == 0, sink, &progress)
+                   : ApplyDroppingConditions(*table, *rules, sink, &progress));
         if (!result->produced)
             return {};
         return [result] {
@@ -294,8 +289,8 @@ void Binarize(CTableView& view)
         return;
     doc->table = table;
     QPointer<CTableDoc> target(doc);
-    Job* job = StartJob(QStringLiteral("Binarization"), {source}, [model, target](Job&, JobProgress&) -> std::function<void()> {
-        auto text = std::make_shared<std::string>(BinarizedText(*model));
+    Job* job = StartJob(QStringLiteral("Binarization"), {source}, [model, target](Job&, JobProgress& progress) -> std::function<void()> {
+        auto text = std::make_shared<std::string>(BinarizedText(*model, &progress));
         return [target, text] {
             if (!target)
                 return;
@@ -310,7 +305,7 @@ void Binarize(CTableView& view)
 
 void ReplaceUnknownValues(CTableView& view)
 {
-    DeriveTable(QStringLiteral("Replacing unknowns"), view, ReplaceUnknownsCopy);
+    DeriveTable(QStringLiteral("Replacing unknowns"), view, ReplaceUnknowns);
 }
 
 void RandomizeExamples(CTableView& view)
@@ -371,8 +366,8 @@ void CheckTableConsistency(CTableView& view)
     doc->conflicts.reset();
     auto model = std::make_shared<dTable>(doc->table);
     QPointer<CTableDoc> target(doc);
-    StartJob(QStringLiteral("Consistency check"), {doc}, [model, target](Job&, JobProgress&) -> std::function<void()> {
-        auto result = std::make_shared<ConsistencyResult>(CheckConsistency(*model));
+    StartJob(QStringLiteral("Consistency check"), {doc}, [model, target](Job&, JobProgress& progress) -> std::function<void()> {
+        auto result = std::make_shared<ConsistencyResult>(CheckConsistency(*model, &progress));
         const bool inconsistent = model->inconsistent;
         return [target, result, inconsistent] {
             if (!target)
@@ -427,10 +422,10 @@ void OnRuleAccuracyTest()
         return;
     QPointer<CStatDoc> target(report);
     Job* job = StartJob(QStringLiteral("Rule Accuracy Test"), {tableDoc, rulesDoc},
-                        [table, rules, tableTitle, rulesTitle, options, target](Job& job, JobProgress&) -> std::function<void()> {
+                        [table, rules, tableTitle, rulesTitle, options, target](Job& job, JobProgress& progress) -> std::function<void()> {
                             JobSink sink(job);
-                            auto run = std::make_shared<AccuracyRun>(
-                                RunRuleAccuracyTest(*table, tableTitle, *rules, rulesTitle, options, sink));
+                            auto run = std::make_shared<AccuracyRun>(RunRuleAccuracyTest(
+                                *table, tableTitle, *rules, rulesTitle, options, sink, {}, &progress));
                             if (!run->ok)
                                 return {};
                             return [run, target] {
@@ -501,10 +496,10 @@ void ImportCsvFile()
     // The messages name the file by its full path.
     const std::string path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()).toStdString();
     StartJob(QStringLiteral("Importing %1").arg(QFileInfo(chosen).fileName()), {},
-             [path](Job& job, JobProgress&) -> std::function<void()> {
+             [path](Job& job, JobProgress& progress) -> std::function<void()> {
                  JobSink sink(job);
                  std::string text;
-                 if (!veltrane::ImportCsvFile(path, sink, text))
+                 if (!veltrane::ImportCsvFile(path, sink, text, &progress))
                      return {};
                  auto viewText = std::make_shared<QString>(ViewTextFromFileBytes(text));
                  return [viewText] {

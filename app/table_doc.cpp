@@ -88,19 +88,19 @@ Job* CTableDoc::ReloadTable()
     table.maxStar = model->maxStar;
     auto text = std::make_shared<QString>(textDocument()->toRawText());
     const QString name = tr("Loading %1").arg(title());
-    return app->jobs().Start(name, {this}, {}, [this, model, text](Job& job, JobProgress&) -> std::function<void()> {
+    return app->jobs().Start(name, {this}, {}, [this, model, text](Job& job, JobProgress& progress) -> std::function<void()> {
         auto result = std::make_shared<LoadResult>();
         result->table = std::move(*model);
         // Load messages go to the window thread; the load goes on.
         JobSink sink(job);
         std::string modelText = ModelTextFromView(*text);
         text->clear();
-        result->ok = result->table.LoadTable(std::move(modelText), sink);
+        result->ok = result->table.LoadTable(std::move(modelText), sink, &progress);
         if (!result->ok) {
             result->table.loaded = true;
             result->table.inError = true;
         } else {
-            result->consistency = CheckConsistency(result->table);
+            result->consistency = CheckConsistency(result->table, &progress);
         }
         // The document is alive: closing it stops this job first, and a
         // stopped job does not finish.
@@ -152,9 +152,9 @@ void CTableDoc::StartWriter()
     auto model = std::make_shared<dTable>(std::move(table));
     table = dTable();
     const QString name = tr("Writing %1").arg(title());
-    app->jobs().Start(name, {this}, {this}, [this, model](Job&, JobProgress&) -> std::function<void()> {
+    app->jobs().Start(name, {this}, {this}, [this, model](Job&, JobProgress& progress) -> std::function<void()> {
         std::string text;
-        model->TableText(text);
+        model->TableText(text, &progress);
         auto viewText = std::make_shared<QString>(ViewTextFromModel(text));
         return [this, model, viewText] { WriterFinished(*viewText, std::move(*model)); };
     });
