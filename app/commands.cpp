@@ -14,6 +14,11 @@ const std::vector<CommandInfo>& CommandTable()
         {cmd::ImportCsv, "&Import .CSV...\tCtrl+I",
          "Import an existing .csv file as a decision table (assumes 1st row is column headers)\nImport", {"Ctrl+I"},
          nullptr},
+        {cmd::ImportArff, "Import .&ARFF...", "Import an ARFF file as a decision table (the last attribute is the decision)\nImport ARFF",
+         {}, nullptr},
+        {cmd::ImportData, "Import &Data...",
+         "Import a CSV, semicolon- or tab-separated file as a decision table, choosing how it is read\nImport Data", {},
+         nullptr},
         {cmd::FileClose, "&Close", "Close the active rule set, decision table, or statistics file\nClose", {}, nullptr},
         {cmd::FileSave, "&Save\tCtrl+S", "Save the active rule set, decision table, or statistics file\nSave",
          {"Ctrl+S"}, "save"},
@@ -66,6 +71,9 @@ const std::vector<CommandInfo>& CommandTable()
         {cmd::Split, "&Split",
          "Break the decision table into smaller tables (number of tables set in Options | Defaults)\nSplit Table",
          {}, "split"},
+        {cmd::Discretize, "&Discretize...",
+         "Cut numeric columns into intervals, or cut them where another table was cut, in a new decision table\nDiscretize",
+         {}, nullptr},
         // Edit
         {cmd::EditUndo, "&Undo\tCtrl+Z", "Undo the last action\nUndo", {"Ctrl+Z", "Alt+Backspace"}, nullptr},
         {cmd::EditCut, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard\nCut",
@@ -128,14 +136,14 @@ const std::vector<MenuLayout>& MenuResource(int resourceId)
     static const MenuLayout view = {"&View", {ViewToolbar, ViewStatusBar}};
     static const MenuLayout help = {"&Help", {Help, AppAbout}};
     static const MenuLayout file = {"&File",
-                                    {FileNew, FileOpen, ImportCsv, FileClose, FileSave, FileSaveAs, Separator,
+                                    {FileNew, FileOpen, ImportCsv, ImportArff, ImportData, FileClose, FileSave, FileSaveAs, Separator,
                                      FilePrint, FilePrintPreview, FilePrintSetup, Separator, RecentFiles, Separator,
                                      AppExit}};
     static const MenuLayout edit = {"&Edit", {EditUndo, Separator, EditCut, EditCopy, EditPaste}};
     static const MenuLayout window = {"&Window", {WindowNew, WindowCascade, WindowTile, WindowArrange}};
 
     static const std::vector<MenuLayout> noDocument = {
-        {"&File", {FileNew, FileOpen, ImportCsv, Separator, FilePrintSetup, Separator, RecentFiles, Separator,
+        {"&File", {FileNew, FileOpen, ImportCsv, ImportArff, ImportData, Separator, FilePrintSetup, Separator, RecentFiles, Separator,
                    AppExit}},
         view,
         help,
@@ -143,7 +151,8 @@ const std::vector<MenuLayout>& MenuResource(int resourceId)
     static const std::vector<MenuLayout> table = {
         file,
         {"&Apply", {RuleAccuracyTest, DroppingConditions, Absorption, EliminateRedundancies, Separator, LearnAq,
-                    LearnCn2, Separator, Binarization, ConsistencyCheck, ReplaceUnknowns, Randomize, Split}},
+                    LearnCn2, Separator, Binarization, ConsistencyCheck, ReplaceUnknowns, Randomize, Split,
+                    Discretize}},
         edit,
         view,
         {"&Options", {Defaults}},

@@ -15,6 +15,7 @@
 #include "app/about.h"
 #include "app/commands.h"
 #include "app/main_frame.h"
+#include "app/data_commands.h"
 #include "app/operations.h"
 #include "app/pick_dlg.h"
 #include "app/rule_doc.h"
@@ -438,6 +439,8 @@ bool KestrunApp::UpdateCommand(int id, CmdUI& ui)
     case cmd::FileOpen:
     case cmd::FilePrintSetup:
     case cmd::ImportCsv:
+    case cmd::ImportArff:
+    case cmd::ImportData:
     case cmd::Help:
     case cmd::AppAbout:
     case cmd::AppExit:
@@ -463,6 +466,12 @@ bool KestrunApp::RunCommand(int id)
         return true;
     case cmd::ImportCsv:
         ImportCsvFile();
+        return true;
+    case cmd::ImportArff:
+        ImportArffFile();
+        return true;
+    case cmd::ImportData:
+        ImportDataFile();
         return true;
     case cmd::Help:
         OnHelp();

@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "app/default_dlg.h"
 #include "app/kestrun_app.h"
+#include "app/data_commands.h"
 #include "app/operations.h"
 #include "app/ui_services.h"
 
@@ -310,6 +311,7 @@ bool CTableView::UpdateCommand(int id, CmdUI& ui)
     case cmd::ReplaceUnknowns:
     case cmd::Randomize:
     case cmd::Split:
+    case cmd::Discretize:
         ui.enabled = !IsBusy();
         return true;
     case cmd::RuleAccuracyTest:
@@ -337,6 +339,10 @@ bool CTableView::RunCommand(int id)
     case cmd::Split:
         if (WaitForTable(id))
             RunTableCommand(id, *this);
+        return true;
+    case cmd::Discretize:
+        if (WaitForTable(id))
+            DiscretizeTable(*this);
         return true;
     case cmd::RuleAccuracyTest:
     case cmd::DroppingConditions:
