@@ -358,6 +358,27 @@ PairedTest CorrectedPairedTTest(const std::vector<double>& a, const std::vector<
     return test;
 }
 
+std::vector<RuleCoverage> CoverageOfRules(const RuleSet& rules, const Classification& classification)
+{
+    std::vector<RuleCoverage> result(static_cast<size_t>(std::max(rules.ruleCount, 0)));
+    for (int i = 0; i < rules.ruleCount; ++i)
+        for (const avPair& pair : rules.conditions[static_cast<size_t>(i)])
+            if (!pair.isTruePair())
+                ++result[static_cast<size_t>(i)].conditions;
+    const CoverageMatrix& coverage = classification.coverage;
+    for (int k = 0; k < coverage.examples(); ++k)
+        for (CoverageMatrix::Cell cell : coverage.covering(k)) {
+            const int rule = CoverageMatrix::RuleOf(cell);
+            if (rule < 0 || rule >= rules.ruleCount)
+                continue;
+            RuleCoverage& r = result[static_cast<size_t>(rule)];
+            r.covered.push_back(k);
+            if (CoverageMatrix::ValueOf(cell) < 0)
+                r.misclassified.push_back(k);
+        }
+    return result;
+}
+
 // ---------------------------------------------------------------- cross-validation
 
 const char* LearnerName(Learner learner) { return learner == Learner::Aq ? "AQ" : "CN2"; }

@@ -176,6 +176,25 @@ double StudentTCdf(double t, int df);
 /// The quantile: the t with StudentTCdf(t, df) = p, for 0 < p < 1.
 double StudentTQuantile(double p, int df);
 
+/// What one rule does in a classification: the examples it covers (ordered,
+/// those it classifies as the first covering rule; unordered, every example
+/// it covers) and, of these, those whose own decision is another.
+struct RuleCoverage {
+    int conditions = 0;
+    std::vector<int> covered;
+    std::vector<int> misclassified;
+    int correct() const { return static_cast<int>(covered.size() - misclassified.size()); }
+    /// correct / covered; undefined for a rule that covers nothing.
+    Measure accuracy() const
+    {
+        return covered.empty() ? Measure{}
+                               : Measure{true, static_cast<double>(correct()) / static_cast<double>(covered.size())};
+    }
+};
+
+/// The coverage of every rule of rules in a classification made of them.
+std::vector<RuleCoverage> CoverageOfRules(const RuleSet& rules, const Classification& classification);
+
 /// What a cross-validation is asked to do.
 struct CrossValidationOptions {
     std::vector<Learner> learners{Learner::Aq};

@@ -378,3 +378,51 @@ TEST(CrossValidation, ProgressStopAndRefusals)
     EXPECT_EQ(CrossValidate(conflicting, "c.d", options, few, e), EvaluationStatus::Refused);
     EXPECT_EQ(few.texts(), std::vector<std::string>{StringText(msg::kTooFewExamples)});
 }
+
+// What each rule covers, worked out by hand on golf.d: ordered, a rule gets
+// the examples that reach it; unordered, every example it covers.
+TEST(RuleCoverage, OrderedAndUnorderedByHand)
+{
+    dTable golf;
+    RecordingSink sink;
+    ASSERT_TRUE(golf.LoadTable(ReadGolf(), sink));
+    struct Case {
+        const char* name;
+        std::string rules;
+        bool unordered;
+        std::vector<std::vector<int>> covered, misclassified;
+        std::vector<int> conditions;
+    };
+    const std::vector<Case> cases = {
+        {"ordered, ending with a default rule",
+         "( outlook, overcast ) -> ( play, yes ) 4 4 \r\n( outlook, sunny ) ^ ( humidity, high ) -> ( play, no ) 3 3 "
+         "\r\n( outlook, rain ) ^ ( windy, true ) -> ( play, no ) 2 2 \r\n( TRUE ) -> ( play, yes ) 9 14 \r\n",
+         false,
+         {{2, 6, 11, 12}, {0, 1, 7}, {5, 13}, {3, 4, 8, 9, 10}},
+         {{}, {}, {}, {}},
+         {1, 2, 2, 0}},
+        {"unordered, overlapping rules",
+         "( humidity, high ) -> ( play, no ) 1 1 \r\n( windy, false ) -> ( play, yes ) 1 1 \r\n",
+         true,
+         {{0, 1, 2, 3, 7, 11, 13}, {0, 2, 3, 4, 7, 8, 9, 12}},
+         {{2, 3, 11}, {0, 7}},
+         {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleSet rules;
+        ASSERT_TRUE(rules.Load(c.rules, sink));
+        rules.loadComplete = 1;
+        CheckerOptions options;
+        options.treatAsUnordered = c.unordered;
+        const AccuracyRun run = RunRuleAccuracyTest(golf, "golf.d", rules, "r", options, sink);
+        ASSERT_TRUE(run.ok);
+        const std::vector<RuleCoverage> coverage = CoverageOfRules(rules, run.classification);
+        ASSERT_EQ(coverage.size(), c.covered.size());
+        for (size_t i = 0; i < coverage.size(); ++i) {
+            EXPECT_EQ(coverage[i].covered, c.covered[i]) << i;
+            EXPECT_EQ(coverage[i].misclassified, c.misclassified[i]) << i;
+            EXPECT_EQ(coverage[i].conditions, c.conditions[i]) << i;
+        }
+    }
+}
