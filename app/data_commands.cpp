@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QStringDecoder>
+#include <memory>
 
 #include "algorithms/arff.h"
 #include "algorithms/delimited.h"
@@ -13,36 +13,19 @@
 #include "app/kestrun_app.h"
 #include "app/table_doc.h"
 #include "app/ui_services.h"
+#include "app/worker.h"
 
 namespace veltrane::app {
 
 namespace {
 
-/// The wait cursor while the work runs; messages show the normal cursor.
-class BusySink : public MessageSink {
-public:
-    BusySink() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusySink() override { QGuiApplication::restoreOverrideCursor(); }
-    BusySink(const BusySink&) = delete;
-    BusySink& operator=(const BusySink&) = delete;
-
-    Answer show(MessageKind kind, const std::string& caption, const std::string& text) override
-    {
-        QGuiApplication::restoreOverrideCursor();
-        Answer answer = UiSink().show(kind, caption, text);
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        return answer;
-    }
-};
-
 /// The whole file, or false after a message naming it.
-bool ReadWholeFile(const QString& path, std::string& data)
+bool ReadWholeFile(const QString& path, std::string& data, MessageSink& sink)
 {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        UiSink().error((path + QStringLiteral(": the file cannot be read (") + file.errorString() +
-                        QStringLiteral(")."))
-                           .toStdString());
+        sink.error((path + QStringLiteral(": the file cannot be read (") + file.errorString() + QStringLiteral(")."))
+                       .toStdString());
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -50,26 +33,24 @@ bool ReadWholeFile(const QString& path, std::string& data)
     return true;
 }
 
-/// A new untitled table document holding text, loaded as usual.
-void OpenGeneratedTable(const std::string& text)
+/// What finishes an import or a discretization on the window thread: a new
+/// untitled table document holding text, loaded as usual.
+std::function<void()> OpenGeneratedTable(std::string text)
 {
-    KestrunApp* app = KestrunApp::instance();
-    auto* doc = app ? qobject_cast<CTableDoc*>(app->CreateGeneratedDocument(app->tableType)) : nullptr;
-    if (!doc)
-        return;
-    CTableView* view = doc->FirstView();
-    if (view)
-        view->busy = true;
+    // Converted on the worker: a large table's text is not decoded twice.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString shown = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    auto shown = std::make_shared<QString>(utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))));
     if (utf8.hasError())
-        shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    doc->SetViewText(shown);
-    doc->SetReadOnly(false);
-    if (view)
-        view->busy = false;
-    doc->ReloadTable();
+        *shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    shown->replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return [shown] {
+        KestrunApp* app = KestrunApp::instance();
+        auto* doc = app ? qobject_cast<CTableDoc*>(app->CreateGeneratedDocument(app->tableType)) : nullptr;
+        if (!doc)
+            return;
+        doc->SetViewText(*shown);
+        doc->ReloadTable();
+    };
 }
 
 QString ChooseFile(const QString& filters)
@@ -79,40 +60,50 @@ QString ChooseFile(const QString& filters)
     return chosen.isEmpty() ? chosen : QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
 }
 
+void StartWork(const QString& name, const QList<CDocument*>& sources, Job::Work work)
+{
+    if (KestrunApp* app = KestrunApp::instance())
+        app->jobs().Start(name, sources, {}, std::move(work));
+}
+
 }  // namespace
 
 void ImportArffFile()
 {
     const QString path = ChooseFile(QStringLiteral("ARFF files (*.arff)"));
-    std::string data;
-    if (path.isEmpty() || !ReadWholeFile(path, data))
+    if (path.isEmpty())
         return;
-    std::string text;
-    {
-        BusySink sink;
-        if (!ImportArff(data, path.toStdString(), ArffOptions(), sink, text))
-            return;
-    }
-    OpenGeneratedTable(text);
+    StartWork(QStringLiteral("Importing %1").arg(QFileInfo(path).fileName()), {},
+              [path](Job& job, JobProgress& progress) -> std::function<void()> {
+                  JobSink sink(job);
+                  std::string data;
+                  std::string text;
+                  if (!ReadWholeFile(path, data, sink) ||
+                      !ImportArff(data, path.toStdString(), ArffOptions(), sink, text, &progress))
+                      return {};
+                  return OpenGeneratedTable(std::move(text));
+              });
 }
 
 void ImportDataFile()
 {
     const QString path = ChooseFile(QStringLiteral("Data files (*.csv *.tsv *.txt);;All files (*)"));
-    std::string data;
-    if (path.isEmpty() || !ReadWholeFile(path, data))
+    auto data = std::make_shared<std::string>();
+    if (path.isEmpty() || !ReadWholeFile(path, *data, UiSink()))
         return;
     KestrunApp* app = KestrunApp::instance();
-    ImportDataDlg dialog(data, path, app ? app->mainWidget() : nullptr);
+    ImportDataDlg dialog(*data, path, app ? app->mainWidget() : nullptr);
     if (RunModal(dialog) != QDialog::Accepted)
         return;
-    std::string text;
-    {
-        BusySink sink;
-        if (!ImportDelimited(data, path.toStdString(), dialog.options(), sink, text))
-            return;
-    }
-    OpenGeneratedTable(text);
+    const DelimitedOptions options = dialog.options();
+    StartWork(QStringLiteral("Importing %1").arg(QFileInfo(path).fileName()), {},
+              [path, data, options](Job& job, JobProgress& progress) -> std::function<void()> {
+                  JobSink sink(job);
+                  std::string text;
+                  if (!ImportDelimited(*data, path.toStdString(), options, sink, text, &progress))
+                      return {};
+                  return OpenGeneratedTable(std::move(text));
+              });
 }
 
 void DiscretizeTable(CTableView& view)
@@ -132,32 +123,40 @@ void DiscretizeTable(CTableView& view)
     DiscretizeDlg dialog(doc->table, titles, app->mainWidget());
     if (RunModal(dialog) != QDialog::Accepted)
         return;
-    BusySink sink;
-    CutSet cuts;
-    const bool fresh = dialog.sourceIndex() < 0 && dialog.sourceFile().isEmpty();
-    if (fresh && dialog.options().columns.empty()) {
-        sink.warning("No column is chosen to discretize.");
-        return;
-    }
+    // Cuts kept by another table or a file are read now; new cuts are found
+    // by the job.
+    auto cuts = std::make_shared<CutSet>();
+    bool fresh = false;
     if (dialog.sourceIndex() >= 0) {
         CTableDoc* source = sources[dialog.sourceIndex()];
-        if (!app->documents().contains(source))
-            return;
-        if (!ReadCuts(source->ViewText(), source->title().toStdString(), sink, cuts))
+        if (!app->documents().contains(source) ||
+            !ReadCuts(source->ViewText(), source->title().toStdString(), UiSink(), *cuts))
             return;
     } else if (!dialog.sourceFile().isEmpty()) {
         std::string data;
-        if (!ReadWholeFile(dialog.sourceFile(), data) ||
-            !ReadCuts(data, dialog.sourceFile().toStdString(), sink, cuts))
+        if (!ReadWholeFile(dialog.sourceFile(), data, UiSink()) ||
+            !ReadCuts(data, dialog.sourceFile().toStdString(), UiSink(), *cuts))
             return;
-        cuts.origin = "from " + QFileInfo(dialog.sourceFile()).fileName().toStdString();
-    } else if (!FindCuts(doc->table, dialog.options(), sink, cuts)) {
-        return;
+        cuts->origin = "from " + QFileInfo(dialog.sourceFile()).fileName().toStdString();
+    } else {
+        fresh = true;
+        if (dialog.options().columns.empty()) {
+            UiSink().warning("No column is chosen to discretize.");
+            return;
+        }
     }
-    std::string text;
-    if (!ApplyCuts(doc->table, cuts, sink, text))
-        return;
-    OpenGeneratedTable(text);
+    auto model = std::make_shared<const dTable>(doc->table);
+    const DiscretizeOptions options = dialog.options();
+    StartWork(QStringLiteral("Discretizing"), {doc},
+              [model, cuts, fresh, options](Job& job, JobProgress& progress) -> std::function<void()> {
+                  JobSink sink(job);
+                  if (fresh && !FindCuts(*model, options, sink, *cuts, &progress))
+                      return {};
+                  std::string text;
+                  if (!ApplyCuts(*model, *cuts, sink, text, &progress))
+                      return {};
+                  return OpenGeneratedTable(std::move(text));
+              });
 }
 
 }  // namespace veltrane::app
