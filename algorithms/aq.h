@@ -115,9 +115,16 @@ private:
     mutable ExampleSet scratch_;
 };
 
+/// AQ's noise filter: removes every rule whose likelihood-ratio test (the
+/// examples it covers, of its decision or not, against the same split of
+/// the whole table) does not exceed the chi-square value of confidence.
+void DropInsignificantRules(RuleList& rules, const dTable& table, double confidence);
+
 /// The AQ procedure: the rules of every decision in ascending decision code,
 /// with strengths and spreads. An endless specialisation loop stops the
 /// learning with message 57710 (warning); the rules found so far are kept.
+/// With options.learners.aqRuleSignificance above 0 the rules then pass
+/// DropInsignificantRules.
 RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink);
 
 }  // namespace veltrane

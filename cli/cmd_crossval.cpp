@@ -6,6 +6,7 @@
 #include "algorithms/classify.h"
 #include "algorithms/learning.h"
 #include "algorithms/prepare.h"
+#include "cli/learners.h"
 #include "cli/test_options.h"
 #include "model/table_options.h"
 
@@ -17,14 +18,14 @@ int CrossValidate(const std::vector<std::string>& argv)
     auto names = WithCommon(TestOptionNames());
     for (const auto& [name, takesValue] : TableSettingOptions())
         names[name] = takesValue;
+    names.merge(LearnerOptionNames());
     Args args(argv, names);
     if (args.positional.size() != 2)
-        throw UsageError{"expected a learner (aq or cn2) and one input file"};
-    const std::string& which = args.positional[0];
-    if (which != "aq" && which != "cn2")
-        throw UsageError{"the learner is aq or cn2, not '" + which + "'"};
-    const Learner learner = which == "aq" ? Learner::Aq : Learner::Cn2;
-    const TableSettings settings = ReadTableSettings(args);
+        throw UsageError{std::string("expected a learner (") + kLearnerNames + ") and one input file"};
+    // For cn2-standard, --unordered also asks for the unordered form.
+    const ChosenLearner learner = ChooseLearner(args.positional[0], args.has("unordered"));
+    TableSettings settings = ReadTableSettings(args);
+    ReadLearnerOptions(args, settings.options.learners);
     const TestSettings test = ReadTestSettings(args);
     const TableOptions& tableOptions = settings.options;
 
@@ -44,7 +45,7 @@ int CrossValidate(const std::vector<std::string>& argv)
     for (int r = 0; r < settings.options.subTableCount; ++r) {
         SplitPart part;
         MakeSplit(t.table, t.title, r, trainingSize, part);
-        LearningResult learned = RunLearningCommand(learner, part.training, tableOptions, sink);
+        LearningResult learned = RunChosenLearner(learner, part.training, tableOptions, sink);
         if (!learned.ok)
             return kRefused;
         // The learned text becomes a rule set document and is built from it.
@@ -81,7 +82,8 @@ int CrossValidate(const std::vector<std::string>& argv)
 }
 
 const Registrar kCrossval({"crossval",
-                           "crossval aq|cn2 TABLE.d [--subtables K] [--train P] [table settings] "
+                           "crossval aq|cn2|cn2-standard|ripper TABLE.d [--subtables K] [--train P] [table settings] "
+                           "[learner options] "
                            "[--ordered|--unordered] [--no-default-rule] "
                            "[--vote strength|spec-strength|spec-strength-spread] [-o FILE]",
                            "learn on each split of a table and test the rules on the rest",
@@ -91,7 +93,9 @@ const Registrar kCrossval({"crossval",
                            "standard deviation over the folds. Table settings: --unknown-char C,\n"
                            "--maxstar N, --threshold X, --negation on|off, --drop-during on|off,\n"
                            "--drop-after on|off, --absorption on|off. The rules keep their own order unless\n"
-                           "--ordered or --unordered is given.\n",
+                           "--ordered or --unordered is given. Learner options as for learn: --aq-significance X,\n"
+                           "--significance X, --negated on|off, --seed S, --passes K; for cn2-standard,\n"
+                           "--unordered also learns the unordered form.\n",
                            CrossValidate});
 
 }  // namespace
