@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "algorithms/cn2_standard.h"
-#include "algorithms/learning.h"
 #include "algorithms/ripper.h"
 
 namespace veltrane {
@@ -161,24 +160,31 @@ RuleList StoreRules(const std::vector<LearnedRule>& learned, const CoverageIndex
     return rules;
 }
 
-std::optional<RuleList> LearnRules(RuleLearner learner, const dTable& table, const TableOptions& options,
+std::optional<RuleList> LearnRules(Learner learner, const dTable& table, const TableOptions& options,
                                    Progress* progress)
 {
+    std::optional<RuleList> rules;
     switch (learner) {
-    case RuleLearner::Cn2Ordered:
-        return LearnCn2Standard(table, options, false, progress);
-    case RuleLearner::Cn2Unordered:
-        return LearnCn2Standard(table, options, true, progress);
-    case RuleLearner::Ripper:
-        return LearnRipper(table, options, progress);
+    case Learner::Cn2Standard:
+    case Learner::Cn2StandardUnordered:
+        rules = LearnCn2Standard(table, options, learner == Learner::Cn2StandardUnordered, progress);
+        break;
+    case Learner::Ripper:
+        rules = LearnRipper(table, options, progress);
+        break;
+    case Learner::Aq:
+    case Learner::Cn2:
+        return RuleList(table.attributeCount);
     }
-    return std::nullopt;
+    if (!rules && progress)
+        progress->MarkStopped();
+    return rules;
 }
 
-RuleLearnerResult RunRuleLearner(RuleLearner learner, const dTable& table, const TableOptions& options,
-                                 MessageSink& sink, const std::function<std::string()>& clock, Progress* progress)
+LearningResult RunRuleLearner(Learner learner, const dTable& table, const TableOptions& options, MessageSink& sink,
+                              const std::function<std::string()>& clock, Progress* progress)
 {
-    RuleLearnerResult result;
+    LearningResult result;
     if (table.inError || !table.loaded || table.attributeCount < 1 || table.exampleCount < 1) {
         sink.error(StringText(msg::kTableErrorsLearn));
         return result;

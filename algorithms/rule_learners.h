@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "algorithms/coverage.h"
+#include "algorithms/learning.h"
 #include "model/coded.h"
 #include "model/messages.h"
 #include "model/progress.h"
@@ -80,29 +81,20 @@ RuleList StoreRules(const std::vector<LearnedRule>& learned, const CoverageIndex
 /// The decision code of every example, -1 for an unknown decision.
 std::vector<int> DecisionCodes(const dTable& table);
 
-enum class RuleLearner { Cn2Ordered, Cn2Unordered, Ripper };
-
-/// The outcome of learning with one of these learners: ok is false when the
-/// table was refused (its message has been shown) or the run was stopped
-/// (stopped is then set, and nothing has been shown).
-struct RuleLearnerResult {
-    bool ok = false;
-    bool stopped = false;
-    std::string text;
-};
-
 /// Learns rules from table with the learner and writes them as rule set
 /// text after the "! Start Time: " and "! Stop Time: " lines, as the AQ and
 /// CN2 command does. Only a table in error (or never loaded) is refused, with
 /// 57693; unknown values and conflicting examples are learned from. The
 /// table's simplification settings are not applied: these learners prune
 /// their rules themselves. The settings must be valid (CheckLearnerOptions).
-RuleLearnerResult RunRuleLearner(RuleLearner learner, const dTable& table, const TableOptions& options,
+/// learner is Cn2Standard, Cn2StandardUnordered or Ripper. A stop request
+/// leaves stopped set (and progress marked stopped) and no text.
+LearningResult RunRuleLearner(Learner learner, const dTable& table, const TableOptions& options,
                                  MessageSink& sink, const std::function<std::string()>& clock = {},
                                  Progress* progress = nullptr);
 
 /// The rules of one learner without the frame; nullopt when stopped.
-std::optional<RuleList> LearnRules(RuleLearner learner, const dTable& table, const TableOptions& options,
+std::optional<RuleList> LearnRules(Learner learner, const dTable& table, const TableOptions& options,
                                    Progress* progress = nullptr);
 
 }  // namespace veltrane

@@ -11,16 +11,17 @@ namespace {
 int Learn(const std::vector<std::string>& argv)
 {
     auto options = WithCommon(TableSettingOptions());
-    options.merge(LearnerOptionNames());
+    options.merge(LearnerOptionNames("seed"));
+    options["unordered"] = false;
     Args args(argv, options);
     if (args.positional.size() != 2)
         throw UsageError{std::string("expected a learner (") + kLearnerNames + ") and one input file"};
     const std::string& name = args.positional[0];
     if (args.has("unordered") && name != "cn2-standard")
         throw UsageError{"--unordered belongs to cn2-standard"};
-    const ChosenLearner learner = ChooseLearner(name, args.has("unordered"));
+    const Learner learner = LearnerOfName(name, args.has("unordered"));
     TableSettings s = ReadTableSettings(args);
-    ReadLearnerOptions(args, s.options.learners);
+    ReadLearnerOptions(args, "seed", s.options.learners);
     StderrSink sink;
     LoadedTable t = LoadTableFile(args.positional[1], args, sink, s.unknownChar, s.maxStar);
 
@@ -36,7 +37,7 @@ int Learn(const std::vector<std::string>& argv)
         clock = [time]() { return time; };
     }
 
-    LearningResult result = RunChosenLearner(learner, t.table, tableOptions, sink, clock);
+    LearningResult result = RunLearningCommand(learner, t.table, tableOptions, sink, clock);
     if (!result.ok)
         return kRefused;
     WriteOutput(args, result.text);

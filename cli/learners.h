@@ -2,37 +2,28 @@
 // learners beside AQ and CN2.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <string>
 
 #include "algorithms/learning.h"
-#include "algorithms/rule_learners.h"
 #include "cli/cli.h"
 
 namespace veltrane::cli {
 
-/// The learner names in the order usage texts list them.
+/// The learner names as usage texts list them.
 inline constexpr const char* kLearnerNames = "aq, cn2, cn2-standard or ripper";
 
-/// --significance X, --seed S, --passes K, --aq-significance X, --unordered, --negated on|off.
-std::map<std::string, bool> LearnerOptionNames();
+/// The learner of a name; unordered picks the unordered form of
+/// cn2-standard. Throws UsageError for an unknown name.
+Learner LearnerOfName(const std::string& name, bool unordered);
+
+/// --significance X, --passes K, --aq-significance X, --negated on|off and
+/// the RIPPER seed under seedOption (learn: "seed"; crossval, whose --seed
+/// shuffles the folds: "ripper-seed").
+std::map<std::string, bool> LearnerOptionNames(const std::string& seedOption);
 
 /// Reads the learner options into options; throws UsageError for a value out
 /// of range (with the range in the message).
-void ReadLearnerOptions(const Args& args, LearnerOptions& options);
-
-/// A learner chosen by name; unordered picks the unordered form of cn2-standard.
-struct ChosenLearner {
-    bool classic = true;  ///< AQ or CN2 through their own frame
-    Learner learner = Learner::Aq;
-    RuleLearner rule = RuleLearner::Cn2Ordered;
-};
-/// Throws UsageError for an unknown name.
-ChosenLearner ChooseLearner(const std::string& name, bool unordered);
-
-/// Runs the chosen learner as the learn command does; ok false when refused.
-LearningResult RunChosenLearner(const ChosenLearner& chosen, const dTable& table, const TableOptions& options,
-                                MessageSink& sink, const std::function<std::string()>& clock = {});
+void ReadLearnerOptions(const Args& args, const std::string& seedOption, LearnerOptions& options);
 
 }  // namespace veltrane::cli

@@ -28,10 +28,10 @@ dTable Load(const std::string& text, int maxStar = 15)
     return t;
 }
 
-std::string Learn(RuleLearner learner, const dTable& t, const TableOptions& o = {})
+std::string Learn(Learner learner, const dTable& t, const TableOptions& o = {})
 {
     RecordingSink sink;
-    RuleLearnerResult r = RunRuleLearner(learner, t, o, sink, [] { return std::string("T"); });
+    LearningResult r = RunLearningCommand(learner, t, o, sink, [] { return std::string("T"); });
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(sink.shown.empty());
     return r.text;
@@ -134,11 +134,11 @@ TEST(Cn2Standard, DiffersFromTheOlderCn2WhereTheMethodsDiffer)
     // 5.55 > 3.84) with Laplace 5/6; the earlier one stays best. What is left
     // holds one class only, so no complex is significant and the default
     // rule takes the class of the examples left uncovered.
-    EXPECT_EQ(Learn(RuleLearner::Cn2Ordered, t), kHeader +
+    EXPECT_EQ(Learn(Learner::Cn2Standard, t), kHeader +
                                                      "( x, a ) -> ( class, yes ) 4 4 \r\n"
                                                      "( TRUE ) -> ( class, no ) 4 8 \r\n");
     // Unordered: one rule per class, classes in code order, no default rule.
-    EXPECT_EQ(Learn(RuleLearner::Cn2Unordered, t), kHeader +
+    EXPECT_EQ(Learn(Learner::Cn2StandardUnordered, t), kHeader +
                                                        "( x, a ) -> ( class, yes ) 4 4 \r\n"
                                                        "( x, b ) -> ( class, no ) 4 4 \r\n");
 }
@@ -152,7 +152,7 @@ TEST(Cn2Standard, RuleDecisionIsTheMajorityOfTheNewlyCoveredExamples)
                     "b r yes ;\nb r yes ;\nb r yes ;\nb r yes ;\n");
     TableOptions o;
     o.learners.cn2Significance = 0.5;
-    const std::string text = Learn(RuleLearner::Cn2Ordered, t, o);
+    const std::string text = Learn(Learner::Cn2Standard, t, o);
     RuleSet rules;
     RecordingSink sink;
     ASSERT_TRUE(rules.Load(text, sink));
@@ -201,13 +201,13 @@ TEST(Ripper, LearnsAnExactConceptAndEndsWithTheMostFrequentClass)
 {
     dTable t = Load(kHalves);
     // Both classes hold 4 examples: the lower code (yes) is learned, no is the default.
-    EXPECT_EQ(Learn(RuleLearner::Ripper, t), kHeader +
+    EXPECT_EQ(Learn(Learner::Ripper, t), kHeader +
                                                  "( x, a ) -> ( class, yes ) 4 4 \r\n"
                                                  "( TRUE ) -> ( class, no ) 4 8 \r\n");
     // The rarest class comes first.
     dTable skewed = Load("< a a d >\n[ x y class ]\n"
                          "a p no ;\na q no ;\nb p yes ;\nb q yes ;\nb p yes ;\nb q yes ;\nb p yes ;\nb r yes ;\n");
-    EXPECT_EQ(Learn(RuleLearner::Ripper, skewed), kHeader +
+    EXPECT_EQ(Learn(Learner::Ripper, skewed), kHeader +
                                                       "( x, a ) -> ( class, no ) 2 2 \r\n"
                                                       "( TRUE ) -> ( class, yes ) 6 8 \r\n");
 }
@@ -216,12 +216,12 @@ TEST(Ripper, SameSeedSameRulesAndTheSeedMatters)
 {
     dTable t = Load(NoisyTable(600, 5));
     TableOptions o;
-    const std::string first = Learn(RuleLearner::Ripper, t, o);
-    EXPECT_EQ(first, Learn(RuleLearner::Ripper, t, o));
+    const std::string first = Learn(Learner::Ripper, t, o);
+    EXPECT_EQ(first, Learn(Learner::Ripper, t, o));
     bool differs = false;
     for (int seed = 2; seed < 12 && !differs; ++seed) {
         o.learners.ripperSeed = seed;
-        differs = Learn(RuleLearner::Ripper, t, o) != first;
+        differs = Learn(Learner::Ripper, t, o) != first;
     }
     EXPECT_TRUE(differs) << "the grow/prune split must depend on the seed";
 }
@@ -232,15 +232,15 @@ TEST(NewLearners, LearnFromUnknownsAndConflictsAndWriteOrdinaryRuleSets)
     dTable t = Load("< a a d >\n[ x y class ]\n"
                     "a p yes ;\na ? yes ;\n? q no ;\nb q no ;\nb q yes ;\nb q no ;\na p ? ;\nb p no ;\n");
     ASSERT_TRUE(t.hasUnknowns);
-    for (RuleLearner learner : {RuleLearner::Cn2Ordered, RuleLearner::Cn2Unordered, RuleLearner::Ripper}) {
+    for (Learner learner : {Learner::Cn2Standard, Learner::Cn2StandardUnordered, Learner::Ripper}) {
         TableOptions o;
         o.learners.cn2Significance = 0;
         const std::string text = Learn(learner, t, o);
         RuleSet rules;
         RecordingSink sink;
         ASSERT_TRUE(rules.Load(text, sink)) << text;
-        EXPECT_EQ(rules.unordered, learner == RuleLearner::Cn2Unordered ? 1 : 0) << text;
-        if (learner != RuleLearner::Cn2Unordered) {
+        EXPECT_EQ(rules.unordered, learner == Learner::Cn2StandardUnordered ? 1 : 0) << text;
+        if (learner != Learner::Cn2StandardUnordered) {
             EXPECT_EQ(rules.conditions[static_cast<size_t>(rules.ruleCount - 1)][0].attribute, "TRUE");
         }
     }
@@ -248,7 +248,7 @@ TEST(NewLearners, LearnFromUnknownsAndConflictsAndWriteOrdinaryRuleSets)
     dTable broken = Load(kHalves);
     broken.inError = true;
     RecordingSink sink;
-    EXPECT_FALSE(RunRuleLearner(RuleLearner::Ripper, broken, TableOptions{}, sink).ok);
+    EXPECT_FALSE(RunLearningCommand(Learner::Ripper, broken, TableOptions{}, sink).ok);
     ASSERT_EQ(sink.shown.size(), 1u);
     EXPECT_EQ(sink.shown[0].text, StringText(msg::kTableErrorsLearn));
 }
@@ -256,13 +256,14 @@ TEST(NewLearners, LearnFromUnknownsAndConflictsAndWriteOrdinaryRuleSets)
 TEST(NewLearners, AStopRequestYieldsNoResult)
 {
     dTable t = Load(NoisyTable(200, 3));
-    for (RuleLearner learner : {RuleLearner::Cn2Ordered, RuleLearner::Cn2Unordered, RuleLearner::Ripper}) {
+    for (Learner learner : {Learner::Cn2Standard, Learner::Cn2StandardUnordered, Learner::Ripper}) {
         StopAtOnce stop;
         RecordingSink sink;
-        RuleLearnerResult r = RunRuleLearner(learner, t, TableOptions{}, sink, {}, &stop);
+        LearningResult r = RunRuleLearner(learner, t, TableOptions{}, sink, {}, &stop);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.stopped);
         EXPECT_TRUE(r.text.empty());
+        EXPECT_TRUE(stop.stopped());
         EXPECT_TRUE(sink.shown.empty());
     }
 }
@@ -274,7 +275,7 @@ TEST(NewLearners, NegatedSelectorsOnlyWhenAskedFor)
     dTable t = Load("< a d >\n[ x class ]\n"
                     "a yes ;\nb yes ;\nc no ;\nc no ;\na yes ;\nb yes ;\nc no ;\nc no ;\nc no ;\n");
     TableOptions o;
-    for (RuleLearner learner : {RuleLearner::Cn2Unordered, RuleLearner::Ripper}) {
+    for (Learner learner : {Learner::Cn2StandardUnordered, Learner::Ripper}) {
         EXPECT_EQ(Learn(learner, t, o).find('~'), std::string::npos);
         o.learners.negated = true;
         EXPECT_NE(Learn(learner, t, o).find("( x, ~c ) -> ( class, yes )"), std::string::npos) << Learn(learner, t, o);
