@@ -3,6 +3,7 @@
 // their total; a stop request answered at any of the moments the operation
 // asks gives a stopped run without a result.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -215,8 +216,9 @@ class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // One file per test: ctest may run the tests of this fixture at once.
-        csvPath_ = ::testing::TempDir() + "progress_" +
+        // One file per test and process: ctest may run the tests of this
+        // fixture at once, and other builds' tests may run beside them.
+        csvPath_ = ::testing::TempDir() + "progress_" + std::to_string(getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv";
         std::FILE* f = std::fopen(csvPath_.c_str(), "wb");
         ASSERT_NE(f, nullptr);
