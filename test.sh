@@ -2,8 +2,18 @@
 # Builds Veltrane from scratch and runs every test: the normal build (core,
 # command line, desktop program) under ctest, then the core tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# ./test.sh --long also runs the property tests of the core on many times
+# more random tables in the normal build (several minutes; not part of CI).
 set -euo pipefail
 cd "$(dirname "$0")"
+long=0
+for arg in "$@"; do
+  case "$arg" in
+    --long) long=1 ;;
+    *) echo "usage: $0 [--long]" >&2; exit 2 ;;
+  esac
+done
 source ./scripts/deps.sh
 install_missing cmake g++ make libgtest-dev libbenchmark-dev qt6-base-dev xvfb xauth
 
@@ -11,6 +21,9 @@ jobs=2
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_GUI=ON -DVELTRANE_SANITIZE=OFF >/dev/null
 cmake --build build -j"$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+if [ "$long" = 1 ]; then
+  (cd build && VELTRANE_LONG_TESTS=1 ctest --output-on-failure -j"$jobs" -R '^Property\.')
+fi
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTRANE_SANITIZE=ON -DVELTRANE_GUI=OFF \
   -DVELTRANE_BENCH=OFF >/dev/null

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -168,58 +169,52 @@ inline adapter::Conflicts CheckConsistency(const dTable& t)
 }
 
 /// The text of example k's value in column c; empty for the unknown value.
-inline std::string ValueTextOf(const dTable& t, int k, int c)
+inline std::string_view ValueTextOf(const dTable& t, int k, int c)
 {
     const int code = t.code(k, c);
-    return code > 0 ? t.valueLists[static_cast<size_t>(c)][code - 1] : std::string();
+    return code > 0 ? std::string_view(t.valueLists[static_cast<size_t>(c)][code - 1]) : std::string_view();
 }
 
-/// Whether one condition of a rule holds for example k, by the texts: an
-/// attribute the table lacks makes the rule unfit (checked by the caller);
-/// "v" holds for a known value v; "~v" for a known value other than v, and
-/// for every example when the column has no value v at all. A condition on
-/// the decision column is none: the covers test skips that column.
-inline bool ConditionHolds(const dTable& t, const avPair& pair, int k)
-{
-    const int c = t.AttributeIndex(pair.attribute);
-    if (c == t.decisionIndex)
-        return true;
-    const std::string value = ValueTextOf(t, k, c);
-    const bool negated = !pair.value.empty() && pair.value[0] == '~';
-    const std::string wanted = negated ? pair.value.substr(1) : pair.value;
-    if (!negated)
-        return !value.empty() && value == wanted;
-    if (t.valueLists[static_cast<size_t>(c)].find(wanted) == 0)
-        return true;
-    return !value.empty() && value != wanted;
-}
+/// One condition of a rule as read against the table.
+struct Condition {
+    int column = -1;     ///< -1: the table has no such attribute
+    bool negated = false;
+    std::string value;   ///< without the "~"
+    bool known = false;  ///< the column has this value
+    bool counts = true;  ///< false when a later condition names the same column
+};
 
-/// Whether every condition names a column of the table.
-inline bool Fits(const RuleSet& rules, int i, const dTable& t, bool unordered)
+/// The conditions of rule i: of two conditions on one column the later one
+/// counts.
+inline std::vector<Condition> ConditionsOf(const RuleSet& rules, int i, const dTable& t)
 {
-    if (!unordered && rules.isDefaultRule(i))
-        return true;
-    for (const avPair& pair : rules.conditions[static_cast<size_t>(i)])
-        if (t.AttributeIndex(pair.attribute) < 0)
-            return false;
-    return true;
-}
-
-/// Whether rule i covers example k: every condition holds, where of two
-/// conditions on one column the later one counts.
-inline bool RuleCovers(const RuleSet& rules, int i, const dTable& t, bool unordered, int k)
-{
-    if (!unordered && rules.isDefaultRule(i))
-        return true;
-    const auto& conditions = rules.conditions[static_cast<size_t>(i)];
-    for (size_t p = 0; p < conditions.size(); ++p) {
-        bool overridden = false;
-        for (size_t q = p + 1; q < conditions.size() && !overridden; ++q)
-            overridden = conditions[q].attribute == conditions[p].attribute;
-        if (!overridden && !ConditionHolds(t, conditions[p], k))
-            return false;
+    std::vector<Condition> out;
+    for (const avPair& pair : rules.conditions[static_cast<size_t>(i)]) {
+        Condition c;
+        c.column = t.AttributeIndex(pair.attribute);
+        c.negated = !pair.value.empty() && pair.value[0] == '~';
+        c.value = c.negated ? pair.value.substr(1) : pair.value;
+        c.known = c.column >= 0 && t.valueLists[static_cast<size_t>(c.column)].find(c.value) > 0;
+        for (Condition& earlier : out)
+            if (earlier.column == c.column)
+                earlier.counts = false;
+        out.push_back(c);
     }
-    return true;
+    return out;
+}
+
+/// Whether a condition holds for example k, by the texts: "v" holds for a
+/// known value v; "~v" for a known value other than v, and for every example
+/// when the column has no value v at all. A condition on the decision column
+/// is none: the covers test skips that column.
+inline bool ConditionHolds(const dTable& t, const Condition& c, int k)
+{
+    if (!c.counts || c.column == t.decisionIndex)
+        return true;
+    const std::string_view value = ValueTextOf(t, k, c.column);
+    if (!c.negated)
+        return !value.empty() && value == c.value;
+    return !c.known || (!value.empty() && value != c.value);
 }
 
 /// The Rule Accuracy Test's classification, example by example: ordered, the
@@ -231,15 +226,30 @@ inline std::vector<adapter::Classified> Classify(const RuleSet& rules, const dTa
                                                  adapter::Outcome* outcome = nullptr)
 {
     const bool unordered = o.treatAsUnordered;
+    // Ordered, a default rule covers every example whatever its conditions;
+    // otherwise a rule fits when every condition names a column.
+    std::vector<std::vector<Condition>> conditions;
+    std::vector<char> fits;
+    for (int i = 0; i < rules.ruleCount; ++i) {
+        const bool isDefault = !unordered && rules.isDefaultRule(i);
+        conditions.push_back(isDefault ? std::vector<Condition>() : ConditionsOf(rules, i, t));
+        bool fit = true;
+        for (const Condition& c : conditions.back())
+            fit = fit && c.column >= 0;
+        fits.push_back(fit && (unordered || o.allowDefaultRule || !isDefault) ? 1 : 0);
+    }
     std::vector<adapter::Classified> out(static_cast<size_t>(t.exampleCount));
     for (int k = 0; k < t.exampleCount; ++k) {
         adapter::Classified& e = out[static_cast<size_t>(k)];
-        const std::string own = ValueTextOf(t, k, t.decisionIndex);
+        const std::string_view own = ValueTextOf(t, k, t.decisionIndex);
         std::vector<std::pair<std::string, float>> totals;  // in order of first covering rule
         for (int i = 0; i < rules.ruleCount; ++i) {
-            if (!Fits(rules, i, t, unordered) || !RuleCovers(rules, i, t, unordered, k))
+            if (!fits[static_cast<size_t>(i)])
                 continue;
-            if (!unordered && !o.allowDefaultRule && rules.isDefaultRule(i))
+            bool covers = true;
+            for (const Condition& c : conditions[static_cast<size_t>(i)])
+                covers = covers && ConditionHolds(t, c, k);
+            if (!covers)
                 continue;
             const std::string& d = rules.decisions[static_cast<size_t>(i)].value;
             e.cells.emplace_back(i, !own.empty() && d == own ? 1 : -1);
@@ -268,7 +278,7 @@ inline std::vector<adapter::Classified> Classify(const RuleSet& rules, const dTa
     if (outcome) {
         *outcome = {};
         for (int k = 0; k < t.exampleCount; ++k) {
-            const std::string own = ValueTextOf(t, k, t.decisionIndex);
+            const std::string_view own = ValueTextOf(t, k, t.decisionIndex);
             const std::string& given = out[static_cast<size_t>(k)].decision;
             const bool ownIsConcept = !own.empty();
             const bool givenIsConcept = !given.empty() && t.valueLists[static_cast<size_t>(t.decisionIndex)].find(given) > 0;

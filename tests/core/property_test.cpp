@@ -478,7 +478,7 @@ std::vector<std::string> RandomRuleLines(Rng& rng, const dTable& t, bool withDef
                 std::string attribute = t.attributeNames[static_cast<size_t>(a)];
                 if (Chance(rng, 0.03))
                     attribute = "nosuch";
-                std::string value = plain::ValueTextOf(t, k, a);
+                std::string value(plain::ValueTextOf(t, k, a));
                 const int values = ValueCountOf(t, a);
                 if (value.empty() || Chance(rng, 0.2))
                     value = Chance(rng, 0.1) ? "zz" : t.valueLists[static_cast<size_t>(a)][Uniform(rng, 0, values - 1)];
@@ -487,7 +487,7 @@ std::vector<std::string> RandomRuleLines(Rng& rng, const dTable& t, bool withDef
                 line += (s ? "^ ( " : "( ") + attribute + ", " + value + " ) ";
             }
         }
-        std::string decision = plain::ValueTextOf(t, k, t.decisionIndex);
+        std::string decision(plain::ValueTextOf(t, k, t.decisionIndex));
         if (decision.empty() || Chance(rng, 0.3))
             decision = Chance(rng, 0.1) ? "newclass"
                                         : t.valueLists[static_cast<size_t>(t.decisionIndex)][Uniform(
