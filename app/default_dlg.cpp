@@ -1,10 +1,12 @@
 #include "app/default_dlg.h"
 
 #include <QCheckBox>
+#include <QDoubleValidator>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <climits>
 #include <cmath>
@@ -105,7 +107,13 @@ DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
     QLineEdit* maxStar =
         addEdit(general, 1003, "MAXSTAR value used to control exponential growth for algorithms:", 138, 36, false);
     QLineEdit* threshold =
-        addEdit(general, 1018, "Statistical Significance Threshold value used within CN2:", 138, 57, true);
+        addEdit(general, 1018, "Statistical Significance Threshold value used within CN2:", 138, 57, false);
+    // The threshold is a fraction: digits and one decimal point; a value
+    // outside its range is refused with a message when OK is pressed.
+    auto* fraction = new QDoubleValidator(0.0, 1.0, 6, threshold);
+    fraction->setNotation(QDoubleValidator::StandardNotation);
+    fraction->setLocale(QLocale::c());
+    threshold->setValidator(fraction);
     QLineEdit* subTables =
         addEdit(holdout, 1004, "Number of sub-tables to create when splitting the table:", 325, 16, true);
     QLineEdit* train = addEdit(holdout, 1009, "Percent of examples used for training:", 325, 36, true);

@@ -309,11 +309,15 @@ void DialogTest::defaultsDigitsOnlyEdits()
     dTable table;
     TableOptions options;
     DefaultDlg d(table, options);
-    for (int id : {1004, 1009, 1008, 1018}) {
+    for (int id : {1004, 1009, 1008}) {
         d.edit(id)->clear();
         QTest::keyClicks(d.edit(id), Q("1a.-2"));
         QCOMPARE(d.edit(id)->text(), Q("12"));
     }
+    // The threshold is a fraction: a decimal point, no letters or signs.
+    d.edit(1018)->clear();
+    QTest::keyClicks(d.edit(1018), Q("0a.-99"));
+    QCOMPARE(d.edit(1018)->text(), Q("0.99"));
     // The character and MAXSTAR edits take anything, up to their lengths.
     d.edit(1003)->clear();
     QTest::keyClicks(d.edit(1003), Q("-12345"));
