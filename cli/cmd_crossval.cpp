@@ -1,8 +1,10 @@
 // Cross-validation: crossval aq|cn2 TABLE.d. For every split of the table,
 // learn on the training part and run the Rule Accuracy Test of the learned
 // rules on the testing part.
+#include <algorithm>
 #include <cmath>
 
+#include "algorithms/api.h"
 #include "algorithms/classify.h"
 #include "algorithms/learning.h"
 #include "algorithms/prepare.h"
@@ -11,6 +13,16 @@
 
 namespace veltrane::cli {
 namespace {
+
+// Writes the messages of an outcome as message boxes: its notes, then the refusal.
+template <typename T>
+void Show(const Outcome<T>& outcome, MessageSink& sink)
+{
+    for (const Message& note : outcome.notes)
+        sink.show(note.kind, MessageSink::kCaption, note.text);
+    if (!outcome)
+        sink.show(outcome.refusal().kind, MessageSink::kCaption, outcome.refusal().text);
+}
 
 int CrossValidate(const std::vector<std::string>& argv)
 {
@@ -37,31 +49,43 @@ int CrossValidate(const std::vector<std::string>& argv)
     if (!CanSplit(t.table, settings.options.subTableCount, sink))
         return kRefused;
     const int trainingSize = TrainingSize(t.table.exampleCount, settings.options.trainPercent);
+    LearnOptions learnOptions;
+    learnOptions.table = tableOptions;
+    learnOptions.maxStar = settings.maxStar;
+    const Dataset data = Dataset::FromTable(t.table);
+    const int examples = data.rows();
+    const int n = std::clamp(trainingSize, 0, examples);
 
-    // One split at a time, so that only one pair of sub-tables is held.
+    // Each fold is a pair of views of the table in Split's cyclic walk; like
+    // the sub-tables of Split they carry the table's facts along.
     std::vector<double> rates;
     std::string out;
     for (int r = 0; r < settings.options.subTableCount; ++r) {
-        SplitPart part;
-        MakeSplit(t.table, t.title, r, trainingSize, part);
-        LearningResult learned = RunLearningCommand(learner, part.training, tableOptions, sink);
-        if (!learned.ok)
-            return kRefused;
-        // The learned text becomes a rule set document and is built from it.
-        RuleSet rules;
-        if (!rules.Load(learned.text, sink)) {
-            rules.hasErrors = 1;
+        std::vector<int> training, testing;
+        int index = static_cast<int>(static_cast<long long>(r) * n % examples);
+        for (int i = 0; i < examples; ++i) {
+            (i < n ? training : testing).push_back(index);
+            if (++index == examples)
+                index = 0;
         }
-        rules.loadComplete = 1;
-        // The rule set's title is that of a generated document; it appears only in
-        // the report, which crossval does not print.
-        AccuracyRun run = RunRuleAccuracyTest(part.testing, part.testingTitle, rules, "Untitled.r",
-                                              test.For(rules), sink);
-        if (!run.ok)
+        const Dataset trainingPart = data.Rows(std::move(training), Dataset::Facts::ofSource);
+        const Dataset testingPart = data.Rows(std::move(testing), Dataset::Facts::ofSource);
+        Outcome<RuleModel> learned = learner == Learner::Aq ? LearnAq(trainingPart, learnOptions)
+                                                            : LearnCn2(trainingPart, learnOptions);
+        Show(learned, sink);
+        if (!learned)
             return kRefused;
-        rates.push_back(run.errorRate());
+        ClassifyOptions classify;
+        classify.unordered = test.unordered ? *test.unordered : learned->unordered;
+        classify.vote = test.options.voteFormula;
+        classify.allowDefaultRule = test.options.allowDefaultRule;
+        Outcome<Evaluation> run = Evaluate(*learned, testingPart, classify);
+        Show(run, sink);
+        if (!run)
+            return kRefused;
+        rates.push_back(run->errorRate());
         AppendFormat(out, "Fold %d: training %d, testing %d, error rate %4.3f percent\r\n", r + 1,
-                     part.training.exampleCount, part.testing.exampleCount, run.errorRate());
+                     trainingPart.rows(), testingPart.rows(), run->errorRate());
     }
 
     // Left-to-right sums, divided by the number of folds (population deviation).
