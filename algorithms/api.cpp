@@ -34,7 +34,15 @@ Outcome<T> Refused(MessageKind kind, const std::string& text)
     return Outcome<T>(Message{kind, text});
 }
 
-Outcome<RuleModel> Learn(bool aq, const Dataset& data, const LearnOptions& options)
+template <typename T>
+Outcome<T> Stopped()
+{
+    Outcome<T> out(Message{MessageKind::Information, std::string()});
+    out.stopped = true;
+    return out;
+}
+
+Outcome<RuleModel> Learn(bool aq, const Dataset& data, const LearnOptions& options, Progress* progress)
 {
     if (data.hasUnknowns())
         return Refused<RuleModel>(MessageKind::Error, StringText(msg::kHasUnknowns));
@@ -47,9 +55,15 @@ Outcome<RuleModel> Learn(bool aq, const Dataset& data, const LearnOptions& optio
 
     CollectingSink sink;
     const dTable table = data.ToTable(options.maxStar);
-    RuleList rules = aq ? LearnAq(table, options.table, sink) : LearnCn2(table, options.table, sink);
-    if (options.table.absorption)
-        rules = Absorb(rules, table, !aq);
+    RuleList rules =
+        aq ? LearnAq(table, options.table, sink, progress) : LearnCn2(table, options.table, sink, progress);
+    if (progress && progress->stopped())
+        return Stopped<RuleModel>();
+    if (options.table.absorption) {
+        rules = Absorb(rules, table, !aq, progress);
+        if (progress && progress->stopped())
+            return Stopped<RuleModel>();
+    }
     RuleModel model;
     model.schema = data.sharedSchema();
     model.unordered = UnorderedAsWritten(rules, data.decisionColumn());
@@ -89,9 +103,15 @@ Outcome<RuleSet> ReadRules(const std::string& text)
     return out;
 }
 
-Outcome<RuleModel> LearnAq(const Dataset& data, const LearnOptions& options) { return Learn(true, data, options); }
+Outcome<RuleModel> LearnAq(const Dataset& data, const LearnOptions& options, Progress* progress)
+{
+    return Learn(true, data, options, progress);
+}
 
-Outcome<RuleModel> LearnCn2(const Dataset& data, const LearnOptions& options) { return Learn(false, data, options); }
+Outcome<RuleModel> LearnCn2(const Dataset& data, const LearnOptions& options, Progress* progress)
+{
+    return Learn(false, data, options, progress);
+}
 
 Outcome<RuleModel> CodeRuleSet(const RuleSet& rules, const Dataset& data)
 {
@@ -124,7 +144,8 @@ Outcome<RuleModel> CodeRuleSet(const RuleSet& rules, const Dataset& data)
     return model;
 }
 
-Outcome<Evaluation> Evaluate(const RuleModel& model, const Dataset& data, const ClassifyOptions& options)
+Outcome<Evaluation> Evaluate(const RuleModel& model, const Dataset& data, const ClassifyOptions& options,
+                             Progress* progress)
 {
     const RuleSet rules = ToRuleSet(model);
     const bool unordered = UnorderedFor(model, options);
@@ -139,9 +160,11 @@ Outcome<Evaluation> Evaluate(const RuleModel& model, const Dataset& data, const 
         return Refused<Evaluation>(MessageKind::Error, StringText(msg::kNoRuleApplies));
     Classification classification;
     if (unordered)
-        ClassifyUnordered(rules, table, fitted, options.vote, classification);
+        ClassifyUnordered(rules, table, fitted, options.vote, classification, progress);
     else
-        ClassifyOrdered(rules, table, fitted, options.allowDefaultRule, classification);
+        ClassifyOrdered(rules, table, fitted, options.allowDefaultRule, classification, progress);
+    if (progress && progress->stopped())
+        return Stopped<Evaluation>();
     Evaluation evaluation;
     evaluation.counts = CountOutcomes(table, classification.predicted);
     evaluation.predicted = std::move(classification.predicted);

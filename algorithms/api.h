@@ -15,6 +15,7 @@
 #include "algorithms/classify.h"
 #include "algorithms/dataset.h"
 #include "model/messages.h"
+#include "model/progress.h"
 #include "model/table_options.h"
 
 namespace veltrane {
@@ -39,10 +40,12 @@ public:
     T& value() { return std::get<0>(value_); }
     const T& operator*() const { return value(); }
     const T* operator->() const { return &value(); }
-    /// Why the work was refused (only when !ok()).
+    /// Why the work was refused (only when !ok()); an empty text when it was stopped.
     const Message& refusal() const { return std::get<1>(value_); }
 
     std::vector<Message> notes;
+    /// The caller's progress hook asked the work to stop, and it did.
+    bool stopped = false;
 
 private:
     std::variant<T, Message> value_;
@@ -64,13 +67,16 @@ std::string WriteDataset(const Dataset& data);
 /// Reads rule set text; refused when it holds no rule or a rule it cannot read.
 Outcome<RuleSet> ReadRules(const std::string& text);
 
+/// A progress hook, where given, hears how far the work is and may stop it:
+/// the outcome is then `stopped`, without a result.
+
 /// Unordered rules learned by AQ. Refused for a dataset with unknown values,
 /// without examples, or with conflicting examples; absorption follows when
 /// the options ask for it.
-Outcome<RuleModel> LearnAq(const Dataset& data, const LearnOptions& options = {});
+Outcome<RuleModel> LearnAq(const Dataset& data, const LearnOptions& options = {}, Progress* progress = nullptr);
 /// A decision list learned by CN2, ending with a default rule. Refused for a
 /// dataset with unknown values or without examples.
-Outcome<RuleModel> LearnCn2(const Dataset& data, const LearnOptions& options = {});
+Outcome<RuleModel> LearnCn2(const Dataset& data, const LearnOptions& options = {}, Progress* progress = nullptr);
 
 /// Rules of a rule set coded against the columns of a dataset, for
 /// classifying it: a rule naming a column the dataset lacks is left out, a
@@ -101,6 +107,7 @@ struct Evaluation {
 /// Tests the model on data as the Rule Accuracy Test does. Refused when no
 /// rule applies to the data, or when an ordered list with a default rule is to
 /// be read as unordered.
-Outcome<Evaluation> Evaluate(const RuleModel& model, const Dataset& data, const ClassifyOptions& options = {});
+Outcome<Evaluation> Evaluate(const RuleModel& model, const Dataset& data, const ClassifyOptions& options = {},
+                             Progress* progress = nullptr);
 
 }  // namespace veltrane

@@ -184,7 +184,7 @@ float RuleWeight(VoteFormula formula, int specificity, int strength, int spread)
 }
 
 void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRules& fitted, bool allowDefaultRule,
-                     Classification& out)
+                     Classification& out, Progress* progress)
 {
     const int ruleCount = rules.ruleCount;
     const int examples = table.exampleCount;
@@ -198,7 +198,12 @@ void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRule
         if (fitted.fits[static_cast<size_t>(m)] && (allowDefaultRule || !rules.isDefaultRule(m)))
             candidates.push_back(m);
     const int decision = table.decisionIndex;
+    ProgressMeter meter(progress, examples);
     for (int k = 0; k < examples; ++k) {
+        if (!meter.Step(k)) {
+            Prepare(out, ruleCount, 0);
+            return;
+        }
         const int* example = table.row(k);
         for (int m : candidates) {
             if (!compiled.covers(m, example))
@@ -210,10 +215,11 @@ void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRule
         }
         out.coverage.endExample();
     }
+    meter.Finish();
 }
 
 void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRules& fitted, VoteFormula formula,
-                       Classification& out)
+                       Classification& out, Progress* progress)
 {
     const int ruleCount = rules.ruleCount;
     const int examples = table.exampleCount;
@@ -238,7 +244,12 @@ void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRu
     std::vector<char> seen(codes, 0);
     std::vector<int> candidates;
     const int decision = table.decisionIndex;
+    ProgressMeter meter(progress, examples);
     for (int k = 0; k < examples; ++k) {
+        if (!meter.Step(k)) {
+            Prepare(out, ruleCount, 0);
+            return;
+        }
         const int* example = table.row(k);
         candidates.clear();
         for (int m : voters) {
@@ -267,6 +278,7 @@ void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRu
         for (int d : candidates)
             seen[static_cast<size_t>(d)] = 0;
     }
+    meter.Finish();
 }
 
 OutcomeCounts CountOutcomes(const dTable& table, const std::vector<int>& predicted)
@@ -322,7 +334,7 @@ bool DefaultRuleBlocksUnordered(const RuleSet& rules)
 
 AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTitle, const RuleSet& rules,
                                 const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
-                                const std::function<void()>& beforeFitting)
+                                const std::function<void()>& beforeFitting, Progress* progress)
 {
     AccuracyRun run;
     if (!CheckCombinable(table, rules, sink))
@@ -339,12 +351,22 @@ AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTit
         sink.error(StringText(msg::kNoRuleApplies));
         return run;
     }
+    const auto stop = [&run]() {
+        run = AccuracyRun();
+        run.stopped = true;
+        return run;
+    };
     if (options.treatAsUnordered)
-        ClassifyUnordered(rules, table, fitted, options.voteFormula, run.classification);
+        ClassifyUnordered(rules, table, fitted, options.voteFormula, run.classification, progress);
     else
-        ClassifyOrdered(rules, table, fitted, options.allowDefaultRule, run.classification);
+        ClassifyOrdered(rules, table, fitted, options.allowDefaultRule, run.classification, progress);
+    if (progress && progress->stopped())
+        return stop();
     run.counts = CountOutcomes(table, run.classification.predicted);
-    WriteStatisticsReport(run.report, table, tableTitle, rules, rulesTitle, run.classification, run.counts, options);
+    WriteStatisticsReport(run.report, table, tableTitle, rules, rulesTitle, run.classification, run.counts, options,
+                          progress);
+    if (progress && progress->stopped())
+        return stop();
     run.ok = true;
     return run;
 }

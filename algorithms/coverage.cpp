@@ -246,6 +246,23 @@ CoverageIndex::CoverageIndex(const dTable& table)
     }
 }
 
+void CoverageIndex::BuildColumnCodes()
+{
+    if (!columnCodes_.empty() || examples_ == 0)
+        return;
+    columnCodes_.resize(static_cast<size_t>(examples_) * static_cast<size_t>(columns_));
+    // Blocks of rows, so that both the rows read and the columns written stay in cache.
+    constexpr int kBlock = 256;
+    for (int k0 = 0; k0 < examples_; k0 += kBlock) {
+        const int k1 = std::min(examples_, k0 + kBlock);
+        for (int k = k0; k < k1; ++k) {
+            const int* row = table_.row(k);
+            for (int c = 0; c < columns_; ++c)
+                columnCodes_[static_cast<size_t>(c) * static_cast<size_t>(examples_) + static_cast<size_t>(k)] = row[c];
+        }
+    }
+}
+
 const ExampleSet& CoverageIndex::decisionSet(int j) const
 {
     if (j < 1 || j > static_cast<int>(decisionSets_.size()))

@@ -26,7 +26,7 @@ dTable Schema::Shell() const
     return t;
 }
 
-Dataset Dataset::FromTable(const dTable& table)
+Dataset Dataset::FromTable(const dTable& table, Facts facts)
 {
     Dataset d;
     auto schema = std::make_shared<Schema>();
@@ -48,7 +48,12 @@ Dataset Dataset::FromTable(const dTable& table)
     d.codes_ = std::move(codes);
     d.rows_.resize(rows);
     std::iota(d.rows_.begin(), d.rows_.end(), 0);
-    d.ComputeFacts();
+    if (facts == Facts::Own) {
+        d.ComputeFacts();
+    } else {
+        d.hasUnknowns_ = table.hasUnknowns;
+        d.inconsistent_ = table.inconsistent;
+    }
     return d;
 }
 

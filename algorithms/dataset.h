@@ -39,15 +39,16 @@ class Dataset {
 public:
     Dataset() = default;
 
-    /// The data of a loaded table, in table order, with facts computed from
-    /// the examples themselves (whatever the table's flags say).
-    static Dataset FromTable(const dTable& table);
-
-    /// Where a view's facts come from.
+    /// Where the facts of a dataset come from.
     enum class Facts {
-        Own,      ///< computed from the view's rows
-        ofSource  ///< those of the dataset it is cut from, as a copied table carries its flags along
+        Own,      ///< computed from its rows
+        ofSource  ///< those of the table or dataset it is made from, as a copied table carries its flags along
     };
+
+    /// The data of a loaded table, in table order. Its facts are computed
+    /// from the examples themselves unless facts asks for the table's flags.
+    static Dataset FromTable(const dTable& table, Facts facts = Facts::Own);
+
     /// The view of the listed rows (indices into this dataset), in that order.
     Dataset Rows(std::vector<int> rows, Facts facts = Facts::Own) const;
 

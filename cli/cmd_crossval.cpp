@@ -1,27 +1,46 @@
 // Cross-validation: crossval aq|cn2 TABLE.d. For every split of the table,
 // learn on the training part and run the Rule Accuracy Test of the learned
-// rules on the testing part.
+// rules on the testing part. The work is the core's (CrossValidate); this
+// file reads the options and writes the figures.
 #include <algorithm>
-#include <cmath>
+#include <cerrno>
+#include <cstdlib>
 
-#include "algorithms/api.h"
-#include "algorithms/classify.h"
-#include "algorithms/learning.h"
-#include "algorithms/prepare.h"
+#include "algorithms/evaluation.h"
 #include "cli/test_options.h"
 #include "model/table_options.h"
 
 namespace veltrane::cli {
 namespace {
 
-// Writes the messages of an outcome as message boxes: its notes, then the refusal.
-template <typename T>
-void Show(const Outcome<T>& outcome, MessageSink& sink)
+std::vector<Learner> ReadLearners(const std::string& list)
 {
-    for (const Message& note : outcome.notes)
-        sink.show(note.kind, MessageSink::kCaption, note.text);
-    if (!outcome)
-        sink.show(outcome.refusal().kind, MessageSink::kCaption, outcome.refusal().text);
+    std::vector<Learner> learners;
+    size_t begin = 0;
+    while (true) {
+        const size_t end = list.find(',', begin);
+        const std::string item = list.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (item != "aq" && item != "cn2")
+            throw UsageError{"option --learners takes aq, cn2 or aq,cn2, not '" + list + "'"};
+        const Learner learner = item == "aq" ? Learner::Aq : Learner::Cn2;
+        if (std::find(learners.begin(), learners.end(), learner) != learners.end())
+            throw UsageError{"option --learners names " + item + " twice"};
+        learners.push_back(learner);
+        if (end == std::string::npos)
+            return learners;
+        begin = end + 1;
+    }
+}
+
+uint32_t ReadSeed(const std::string& text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || *end != '\0' ||
+        errno == ERANGE || n > 4294967295ull)
+        throw UsageError{"option --seed needs a whole number from 0 to 4294967295, not '" + text + "'"};
+    return static_cast<uint32_t>(n);
 }
 
 int CrossValidate(const std::vector<std::string>& argv)
@@ -29,84 +48,82 @@ int CrossValidate(const std::vector<std::string>& argv)
     auto names = WithCommon(TestOptionNames());
     for (const auto& [name, takesValue] : TableSettingOptions())
         names[name] = takesValue;
+    for (const char* name : {"learners", "seed", "threads", "format"})
+        names[name] = true;
+    names["stratified"] = false;
+    names["confusion"] = false;
     Args args(argv, names);
-    if (args.positional.size() != 2)
-        throw UsageError{"expected a learner (aq or cn2) and one input file"};
-    const std::string& which = args.positional[0];
-    if (which != "aq" && which != "cn2")
-        throw UsageError{"the learner is aq or cn2, not '" + which + "'"};
-    const Learner learner = which == "aq" ? Learner::Aq : Learner::Cn2;
+
+    CrossValidationOptions options;
+    std::string tablePath;
+    if (args.has("learners")) {
+        if (args.positional.size() != 1)
+            throw UsageError{"with --learners, expected one input file"};
+        options.learners = ReadLearners(args.get("learners"));
+        tablePath = args.positional[0];
+    } else {
+        if (args.positional.size() != 2)
+            throw UsageError{"expected a learner (aq or cn2) and one input file"};
+        const std::string& which = args.positional[0];
+        if (which != "aq" && which != "cn2")
+            throw UsageError{"the learner is aq or cn2, not '" + which + "'"};
+        options.learners = {which == "aq" ? Learner::Aq : Learner::Cn2};
+        tablePath = args.positional[1];
+    }
     const TableSettings settings = ReadTableSettings(args);
     const TestSettings test = ReadTestSettings(args);
-    const TableOptions& tableOptions = settings.options;
+    options.learning = settings.options;
+    options.folds = settings.options.subTableCount;
+    options.trainPercent = settings.options.trainPercent;
+    options.unordered = test.unordered;
+    options.checker = test.options;
+    // Without --stratified or --seed the folds are the Split command's walk.
+    options.scheme = args.has("stratified") ? FoldScheme::Stratified
+                     : args.has("seed")     ? FoldScheme::Shuffled
+                                            : FoldScheme::Split;
+    if (args.has("seed"))
+        options.seed = ReadSeed(args.get("seed"));
+    if (options.scheme != FoldScheme::Split && options.folds < 2)
+        throw UsageError{"option --subtables needs at least 2 folds with --stratified or --seed"};
+    options.threads = args.getInt("threads", 0);
+    if (args.has("threads") && (options.threads < 1 || options.threads > 256))
+        throw UsageError{"option --threads needs a whole number from 1 to 256"};
+    const std::string format = args.get("format", "text");
+    if (format != "text" && format != "csv" && format != "json")
+        throw UsageError{"option --format takes text, csv or json, not '" + format + "'"};
 
     StderrSink sink;
-    LoadedTable t = LoadTableFile(args.positional[1], args, sink, settings.unknownChar, settings.maxStar);
-    if (t.table.inError) {
-        sink.error(StringText(msg::kTableErrorsLearn));
+    LoadedTable t = LoadTableFile(tablePath, args, sink, settings.unknownChar, settings.maxStar);
+    CrossValidation evaluation;
+    if (veltrane::CrossValidate(t.table, t.title, options, sink, evaluation) != EvaluationStatus::Done)
         return kRefused;
-    }
-    if (!CanSplit(t.table, settings.options.subTableCount, sink))
-        return kRefused;
-    const int trainingSize = TrainingSize(t.table.exampleCount, settings.options.trainPercent);
-    LearnOptions learnOptions;
-    learnOptions.table = tableOptions;
-    learnOptions.maxStar = settings.maxStar;
-    const Dataset data = Dataset::FromTable(t.table);
-    const int examples = data.rows();
-    const int n = std::clamp(trainingSize, 0, examples);
 
-    // Each fold is a pair of views of the table in Split's cyclic walk; like
-    // the sub-tables of Split they carry the table's facts along.
-    std::vector<double> rates;
     std::string out;
-    for (int r = 0; r < settings.options.subTableCount; ++r) {
-        std::vector<int> training, testing;
-        int index = static_cast<int>(static_cast<long long>(r) * n % examples);
-        for (int i = 0; i < examples; ++i) {
-            (i < n ? training : testing).push_back(index);
-            if (++index == examples)
-                index = 0;
+    if (format == "csv") {
+        out = EvaluationCsv(evaluation);
+    } else if (format == "json") {
+        out = EvaluationJson(evaluation);
+    } else {
+        const bool several = evaluation.learners.size() > 1;
+        for (const LearnerEvaluation& learner : evaluation.learners) {
+            if (several)
+                out += std::string(out.empty() ? "" : "\r\n") + LearnerName(learner.learner) + "\r\n";
+            out += FoldLines(learner);
+            if (args.has("confusion"))
+                out += "\r\n" + ConfusionText(learner.confusion);
         }
-        const Dataset trainingPart = data.Rows(std::move(training), Dataset::Facts::ofSource);
-        const Dataset testingPart = data.Rows(std::move(testing), Dataset::Facts::ofSource);
-        Outcome<RuleModel> learned = learner == Learner::Aq ? LearnAq(trainingPart, learnOptions)
-                                                            : LearnCn2(trainingPart, learnOptions);
-        Show(learned, sink);
-        if (!learned)
-            return kRefused;
-        ClassifyOptions classify;
-        classify.unordered = test.unordered ? *test.unordered : learned->unordered;
-        classify.vote = test.options.voteFormula;
-        classify.allowDefaultRule = test.options.allowDefaultRule;
-        Outcome<Evaluation> run = Evaluate(*learned, testingPart, classify);
-        Show(run, sink);
-        if (!run)
-            return kRefused;
-        rates.push_back(run->errorRate());
-        AppendFormat(out, "Fold %d: training %d, testing %d, error rate %4.3f percent\r\n", r + 1,
-                     trainingPart.rows(), testingPart.rows(), run->errorRate());
+        if (evaluation.paired)
+            out += "\r\n" + PairedTestText(*evaluation.paired, evaluation.learners[0].learner,
+                                           evaluation.learners[1].learner);
     }
-
-    // Left-to-right sums, divided by the number of folds (population deviation).
-    double sum = 0.0;
-    for (double rate : rates)
-        sum += rate;
-    const double folds = static_cast<double>(rates.size());
-    const double mean = sum / folds;
-    double squares = 0.0;
-    for (double rate : rates)
-        squares += (rate - mean) * (rate - mean);
-    const double deviation = std::sqrt(squares / folds);
-    AppendFormat(out, "Mean error rate: %4.3f percent\r\n", mean);
-    AppendFormat(out, "Standard deviation: %4.3f percent\r\n", deviation);
     WriteOutput(args, out);
     return kDone;
 }
 
 const Registrar kCrossval({"crossval",
-                           "crossval aq|cn2 TABLE.d [--subtables K] [--train P] [table settings] "
-                           "[--ordered|--unordered] [--no-default-rule] "
+                           "crossval aq|cn2 TABLE.d | crossval --learners aq,cn2 TABLE.d [--subtables K] "
+                           "[--train P] [--stratified] [--seed S] [--threads N] [--format text|csv|json] "
+                           "[--confusion] [table settings] [--ordered|--unordered] [--no-default-rule] "
                            "[--vote strength|spec-strength|spec-strength-spread] [-o FILE]",
                            "learn on each split of a table and test the rules on the rest",
                            "Splits the table as split does (K sub-tables, P percent for training), learns\n"
@@ -115,7 +132,15 @@ const Registrar kCrossval({"crossval",
                            "standard deviation over the folds. Table settings: --unknown-char C,\n"
                            "--maxstar N, --threshold X, --negation on|off, --drop-during on|off,\n"
                            "--drop-after on|off, --absorption on|off. The rules keep their own order unless\n"
-                           "--ordered or --unordered is given.\n",
+                           "--ordered or --unordered is given.\n"
+                           "--stratified deals the examples into K folds of the same class proportions and\n"
+                           "--seed S shuffles them into K folds (each fold tests once, the others train);\n"
+                           "the same seed gives the same folds everywhere (default 1). --learners aq,cn2\n"
+                           "runs both learners on the same folds and adds the corrected resampled paired\n"
+                           "t-test of their error rates. --threads N runs N folds at a time (default: one\n"
+                           "per processor); the figures do not depend on it. --confusion adds each\n"
+                           "learner's confusion matrix and per-class measures; --format csv or json gives\n"
+                           "every figure in that format instead of the text.\n",
                            CrossValidate});
 
 }  // namespace

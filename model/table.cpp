@@ -253,7 +253,7 @@ void dTable::ClearTable()
     examples.clear();
 }
 
-bool dTable::LoadTable(std::string_view text, MessageSink& sink)
+bool dTable::LoadTable(std::string_view text, MessageSink& sink, Progress* progress)
 {
     auto fail = [&](int id, bool clear) {
         if (clear)
@@ -373,7 +373,19 @@ bool dTable::LoadTable(std::string_view text, MessageSink& sink)
     std::vector<int> counters(static_cast<size_t>(kept), 0);
     std::string scratch;
     std::string_view value;
+    // Progress goes by the share of the text read, a two-hundredth at a time.
+    ProgressMeter meter(progress, static_cast<std::int64_t>(L));
+    const size_t stride = std::max<size_t>(L / 200, 1);
+    size_t nextReport = meter.active() ? 0 : SIZE_MAX;
     while (pos < L && lastValue && S == 0) {
+        if (pos >= nextReport) {
+            nextReport = pos + stride;
+            if (!meter.Phase(static_cast<std::int64_t>(pos), "example " + GroupedNumber(E + 1))) {
+                ClearTable();
+                loaded = false;
+                return false;
+            }
+        }
         got = 0;
         int column = 0;
         for (int k = 0; k < F; ++k) {
@@ -420,6 +432,7 @@ bool dTable::LoadTable(std::string_view text, MessageSink& sink)
         return false;
     }
     exampleCount = E;
+    meter.Finish();
     loaded = true;
     return true;
 }
@@ -452,7 +465,7 @@ void dTable::AppendHeader(std::string& out) const
     out += "]\r\n";
 }
 
-void dTable::TableText(std::string& out) const
+void dTable::TableText(std::string& out, Progress* progress) const
 {
     out.clear();
     if (!loaded)
@@ -490,7 +503,12 @@ void dTable::TableText(std::string& out) const
             if (code < 0 || static_cast<size_t>(code) >= cellText[a].size()) {
                 // A code no value list holds (only a hand-made model has one):
                 // written cell by cell as ValueText writes it.
+                ProgressMeter meter(progress, exampleCount);
                 for (int k = 0; k < exampleCount; ++k) {
+                    if (!meter.Step(k)) {
+                        out.clear();
+                        return;
+                    }
                     const int* r = row(k);
                     for (int c = 0; c < attributeCount; ++c) {
                         AppendValueText(out, c, r[c]);
@@ -498,6 +516,7 @@ void dTable::TableText(std::string& out) const
                     }
                     out += kRowEnd;
                 }
+                meter.Finish();
                 return;
             }
             size += cellOf(a, code).size();
@@ -506,7 +525,12 @@ void dTable::TableText(std::string& out) const
     size_t at = out.size();
     out.resize(size);
     char* dst = out.data();
-    for (size_t i = 0; i < total; i += columns) {
+    ProgressMeter meter(progress, exampleCount);
+    for (size_t i = 0, k = 0; i < total; i += columns, ++k) {
+        if (!meter.Step(static_cast<std::int64_t>(k))) {
+            out.clear();
+            return;
+        }
         for (size_t a = 0; a < columns; ++a) {
             const std::string_view cell = cellOf(a, cells[i + a]);
             std::memcpy(dst + at, cell.data(), cell.size());
@@ -515,6 +539,7 @@ void dTable::TableText(std::string& out) const
         std::memcpy(dst + at, kRowEnd.data(), kRowEnd.size());
         at += kRowEnd.size();
     }
+    meter.Finish();
 }
 
 void dTable::ExampleText(std::string& out, int r, bool withSeparator, bool withLineEnd) const
