@@ -15,7 +15,7 @@ for arg in "$@"; do
   esac
 done
 source ./scripts/deps.sh
-install_missing cmake g++ make libgtest-dev libbenchmark-dev qt6-base-dev xvfb xauth
+install_missing cmake g++ make libgtest-dev libbenchmark-dev qt6-base-dev xvfb xauth pkgconf
 
 jobs=2
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_GUI=ON -DVELTRANE_SANITIZE=OFF >/dev/null
@@ -24,6 +24,18 @@ cmake --build build -j"$jobs"
 if [ "$long" = 1 ]; then
   (cd build && VELTRANE_LONG_TESTS=1 ctest --output-on-failure -j"$jobs" -R '^Property\.')
 fi
+
+# The installed core library: a program outside the tree finds it with
+# find_package(Veltrane), and with pkg-config, and learns from a sample table.
+stage="$PWD/build/stage"
+rm -rf "$stage" build/linking
+cmake --install build --prefix "$stage" >/dev/null
+cmake -S examples/linking -B build/linking -DCMAKE_PREFIX_PATH="$stage" >/dev/null
+cmake --build build/linking -j"$jobs"
+build/linking/learn_and_test examples/golf.d | grep -q '^error rate: '
+g++ -std=c++20 examples/linking/main.cpp -o build/linking/learn_and_test_pc \
+  $(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --cflags --libs veltrane)
+build/linking/learn_and_test_pc examples/golf.d | grep -q '^error rate: '
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTRANE_SANITIZE=ON -DVELTRANE_GUI=OFF \
   -DVELTRANE_BENCH=OFF >/dev/null

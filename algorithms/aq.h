@@ -132,7 +132,7 @@ void DropInsignificantRules(RuleList& rules, const dTable& table, double confide
 
 /// The AQ procedure: the rules of every decision in ascending decision code,
 /// with strengths and spreads. An endless specialisation loop stops the
-/// learning with message 57710 (warning); the rules found so far are kept.
+/// learning with a warning that says so; the rules found so far are kept.
 /// With options.learners.aqRuleSignificance above 0 the rules then pass
 /// DropInsignificantRules. progress hears "concept c of C" with the examples
 /// covered so far; a stopped run returns no rules and marks progress stopped.

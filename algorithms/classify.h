@@ -158,7 +158,7 @@ struct AccuracyRun {
 
 /// The Rule Accuracy Test of rules on table: the checks (table and rules
 /// loaded and free of errors; a default rule in an ordered set refuses the
-/// unordered procedure), fitting (no rule fits: message 57694), the
+/// unordered procedure), fitting (refused when no rule applies to the table), the
 /// classification and the statistics report. beforeFitting is called once
 /// the checks have passed, where the desktop creates the result document.
 /// Refusals go to sink and leave ok false. progress follows the

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "algorithms/api.h"
 #include "algorithms/prepare.h"
 
 namespace veltrane {
@@ -412,15 +413,19 @@ void RunTask(const dTable& table, const FoldRows& rows, Learner learner, const C
 {
     const dTable training = SubTableOf(table, rows.training);
     const dTable testing = SubTableOf(table, rows.testing);
-    // The time of day in the rule set's comment is never shown here.
-    LearningResult learned = RunLearningCommand(learner, training, options.learning, task.sink,
-                                                [] { return std::string("00:00:00"); });
-    if (!learned.ok)
+    // The fold carries the table's facts, as a sub-table of Split does.
+    LearnOptions learning;
+    learning.table = options.learning;
+    learning.maxStar = training.maxStar;
+    const Dataset data = Dataset::FromTable(training, Dataset::Facts::ofSource);
+    const Outcome<RuleModel> learned = learner == Learner::Aq ? LearnAq(data, learning) : LearnCn2(data, learning);
+    for (const Message& note : learned.notes)
+        task.sink.show(note.kind, MessageSink::kCaption, note.text);
+    if (!learned) {
+        task.sink.show(learned.refusal().kind, MessageSink::kCaption, learned.refusal().text);
         return;
-    RuleSet rules;
-    if (!rules.Load(learned.text, task.sink))
-        rules.hasErrors = 1;
-    rules.loadComplete = 1;
+    }
+    const RuleSet rules = ToRuleSet(*learned);
     CheckerOptions checker = options.checker;
     checker.treatAsUnordered = options.unordered ? *options.unordered : rules.unordered == 1;
     checker.reportAttributes = checker.reportConcepts = checker.reportExamples = false;

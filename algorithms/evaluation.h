@@ -226,8 +226,9 @@ enum class EvaluationStatus { Done, Refused, Stopped };
 
 /// Learns with each learner on the training part of each fold and runs the
 /// Rule Accuracy Test of the rules on its testing part. Refusals (a table in
-/// error: 57693; the Split checks 57706, 57707; then the learning and test
-/// refusals of the first fold that has one, in fold order) go to sink. Folds
+/// error; a table that Split refuses for too few examples or a bad count;
+/// then the learning and test refusals of the first fold that has one, in
+/// fold order) go to sink. Folds
 /// run on options.threads threads; a stopped run yields no result.
 EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitle,
                                const CrossValidationOptions& options, MessageSink& sink, CrossValidation& out,

@@ -27,8 +27,8 @@ struct LearningResult {
     std::string text;
 };
 
-/// Preconditions in order (57700 error icon, 57693 error icon, AQ only 57703 warning icon), shown through
-/// sink; then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
+/// Preconditions in order, each refusal shown through sink: a table with unknown values (error), a table
+/// in error or without examples (error), for AQ only a table with conflicting examples (warning); then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
 /// protected for CN2), "! Stop Time: " + clock() + "\r\n", and the WriteCodedRules text. clock defaults
 /// to the local time of day as HH:MM:SS. maxStar comes from table.maxStar (below 1 treated as 1).
 /// progress follows the procedure, then absorption; a stop leaves stopped set and no text.

@@ -20,14 +20,14 @@ namespace veltrane {
 /// stopped (progress is then marked stopped).
 std::string BinarizedText(const dTable& table, Progress* progress = nullptr);
 
-/// Binarization as the command runs it: refuses a table in error (57690,
-/// error icon) and a table that is already binary (57698, warning icon);
+/// Binarization as the command runs it: refuses a table in error (an error)
+/// and a table that is already binary (a warning);
 /// otherwise fills text with BinarizedText and returns true. A stopped run
 /// returns false without a message and marks progress stopped.
 bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text, Progress* progress = nullptr);
 
-/// Replace Unknowns: refuses a table in error (57689, error icon) and a table
-/// without unknown values (57697, warning icon). Otherwise result is a copy
+/// Replace Unknowns: refuses a table in error (an error) and a table without
+/// unknown values (a warning). Otherwise result is a copy
 /// of table in which every unknown value holds its column's most frequent
 /// known code (the lowest code on a tie); a column without known values keeps
 /// its unknowns. A stopped run returns false without a message, result
@@ -41,7 +41,7 @@ bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result, Pro
 /// order depends only on n.
 std::vector<int> RandomOrder(int n);
 
-/// Randomize: refuses a table in error (57704, error icon); otherwise result
+/// Randomize: refuses a table in error (an error); otherwise result
 /// is a copy of table with its examples in RandomOrder.
 bool RandomizeTable(const dTable& table, MessageSink& sink, dTable& result);
 
@@ -56,9 +56,9 @@ int TrainingSize(int exampleCount, int trainPercent);
 /// bytes of a multi-byte UTF-8 character) and r, then "a" for the testing part.
 std::string SubTableTitle(const std::string& sourceTitle, int r, bool testing);
 
-/// The checks of Split: a table in error (57705), fewer examples than
-/// sub-tables (57706), a count of 0 or less (57707), each shown through sink
-/// with the error icon; true when the table can be split.
+/// The checks of Split: a table in error, fewer examples than sub-tables, a
+/// count of 0 or less, each refused with an error through sink; true when the
+/// table can be split.
 bool CanSplit(const dTable& table, int subTableCount, MessageSink& sink);
 
 /// Split r alone, for a caller that handles one split at a time: the training
@@ -70,8 +70,8 @@ void MakeSplit(const dTable& table, const std::string& sourceTitle, int r, int t
 /// names, flags, value lists and facts stay those of table, as in a split.
 dTable SubTableOf(const dTable& table, const std::vector<int>& rows);
 
-/// Shows 57706 or 57707 through sink (error icon) and returns false when the table cannot be split.
-/// A table in error is refused with 57705 first (see CanSplit). Otherwise parts holds subTableCount
+/// Refuses through sink and returns false when the table cannot be split (the checks of CanSplit, in
+/// its order). Otherwise parts holds subTableCount
 /// splits, each as MakeSplit makes it with TrainingSize(exampleCount, trainPercent).
 /// A stopped run returns false without a message, parts empty, and marks progress stopped.
 bool SplitTable(const dTable& table, const std::string& sourceTitle, int subTableCount, int trainPercent,

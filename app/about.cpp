@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/app_texts.h"
 #include "app/dialog_units.h"
 #include "model/messages.h"
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/app_texts.h"
 #include "model/messages.h"
 
 namespace veltrane::app {

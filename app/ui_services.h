@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/app_texts.h"
 #include "model/messages.h"
 
 class QDialog;

@@ -8,7 +8,7 @@
 #include "algorithms/aq.h"
 #include "algorithms/cn2.h"
 #include "generate.h"
-#include "tests/core/learn_reference.h"
+#include "learn_reference.h"
 
 namespace {
 

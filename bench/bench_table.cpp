@@ -40,17 +40,23 @@ std::string WithUnknowns(const std::string& text, int everyNth)
     return out;
 }
 
+// Rows x 20 columns: 100,000 rows are about 6 MB of text, 1,000,000 about 60 MB.
 void BM_LoadTable(benchmark::State& state)
 {
-    const std::string& text = LargeText();
+    const int rows = static_cast<int>(state.range(0));
+    const std::string generated = rows == 100000 ? std::string() : bench::GenerateTableText(rows, 20);
+    const std::string& text = rows == 100000 ? LargeText() : generated;
+    size_t codeBytes = 0;
     for (auto _ : state) {
         dTable t;
         NullSink quiet;
         benchmark::DoNotOptimize(t.LoadTable(text, quiet));
+        codeBytes = t.examples.size() * sizeof(int);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["model_MB"] = static_cast<double>(codeBytes) / 1e6;
 }
-BENCHMARK(BM_LoadTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTable)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_TableText(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // learn aq|cn2: rule induction from a decision table.
 #include <cstdlib>
 
+#include "algorithms/api.h"
 #include "algorithms/learning.h"
 #include "cli/cli.h"
 #include "cli/learners.h"
@@ -37,11 +38,28 @@ int Learn(const std::vector<std::string>& argv)
         clock = [time]() { return time; };
     }
 
-    LearningResult result = RunLearningCommand(learner, t.table, tableOptions, sink, clock);
-    if (!result.ok)
+    // The table's flags come from its load and the silent consistency check.
+    Dataset data = Dataset::FromTable(t.table);
+    if (t.table.inError)
+        data = Dataset();
+    LearnOptions learnOptions;
+    learnOptions.table = tableOptions;
+    learnOptions.maxStar = s.maxStar;
+    const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
+
+    std::string header = text::kStartTime + now() + "\r\n";
+    Outcome<RuleModel> learned = learner == Learner::Aq ? LearnAq(data, learnOptions) : LearnCn2(data, learnOptions);
+    for (const Message& note : learned.notes)
+        sink.show(note.kind, MessageSink::kCaption, note.text);
+    if (!learned) {
+        sink.show(learned.refusal().kind, MessageSink::kCaption, learned.refusal().text);
         return kRefused;
-    WriteOutput(args, result.text);
-    RebuildRules(result.text, sink);
+    }
+    header += text::kStopTime + now() + "\r\n";
+    const std::string text = WriteRules(*learned, header);
+    WriteOutput(args, text);
+    // The written text becomes a rule set document: building it shows its own messages.
+    RebuildRules(text, sink);
     return kDone;
 }
 

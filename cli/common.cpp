@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,11 +154,26 @@ std::string ReadFile(const std::string& path)
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         throw FileError{"cannot read " + path + ": " + std::strerror(EISDIR)};
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    // Read straight into one string of the file's size: a large table is
+    // never held twice.
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.clear();  // a stream that cannot seek reads on from where it is
+    in.seekg(0, std::ios::beg);
+    in.clear();
+    if (size > 0) {
+        text.resize(static_cast<size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<size_t>(in.gcount()));
+    }
+    // Whatever follows (a file that grew, or one without a known size) is read on.
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        text.append(buffer, static_cast<size_t>(in.gcount()));
     if (in.bad())
         throw FileError{"cannot read " + path};
-    return ss.str();
+    return text;
 }
 
 std::string BaseName(const std::string& path)

@@ -61,8 +61,8 @@ int SameVector(const int* a, const int* b, int n);
 int InList(int value, const int* list, int n);
 
 /// Codes the rules of rules against table into out (the fitting rules in
-/// rule set order, with their statistics). Shows 57694 and returns 0 when no
-/// rule fits.
+/// rule set order, with their statistics). When no rule fits, shows that the
+/// rule set does not apply to the table and returns 0.
 int CodeRules(RuleList& out, const dTable& table, const RuleSet& rules, MessageSink& sink);
 
 /// Rule set text of the first count rules of list after header.

@@ -100,12 +100,9 @@ inline constexpr const char* kCheckerCaption = "Rule Checker Parameters";
 inline constexpr const char* kSpecifyOrder = "You must specify whether to treat the\nrules as Unordered or Ordered.";
 
 // Tables
-inline constexpr const char* kCannotCloseTable =
-    "Cannot close this table.\nWaiting for thread to terminate.\nTry again in a moment.";
 inline constexpr const char* kExampleError =
     "There is an error in example: %d (or the one before it).  There should\n"
     "be %d attribute values followed by a semi-colon for each example.";
-inline constexpr const char* kProcessing = "Processing...";
 
 // Consistency
 inline constexpr const char* kConflictsHeader = "! *** There are conflicts in the table. ***\r\n";
@@ -130,21 +127,7 @@ inline constexpr const char* kMaxStarAdjusted =
 inline constexpr const char* kCsvOpenError = "Sorry, there was an issue opening the file %s , error : %u";
 inline constexpr const char* kCsvDataError = "Sorry, there was an issue with the data in the file %s , error : %u";
 
-// Files and documents of the desktop program
-inline constexpr const char* kSaveChanges = "Save changes to %s?";
-inline constexpr const char* kCannotOpenFile = "Cannot open the file %s.\n%s";
-inline constexpr const char* kCannotSaveFile = "Cannot save the file %s.\n%s";
-inline constexpr const char* kFileTooLarge =
-    "The file %s is too large to open (%lld MB).\nFiles of up to %d MB can be opened.";
-inline constexpr const char* kNewCaption = "New";
 
-// Help and About
-inline constexpr const char* kNoHelpFile = "Sorry, could not find the help file!";
-inline constexpr const char* kAboutCaption = "About Veltrane";
-inline constexpr const char* kVersion = "Version 1.2";
-inline constexpr const char* kAboutText =
-    "Use this program to create, edit, and apply text-based Decision Tables and Rule Sets "
-    "associated with Machine Learning.";
 }  // namespace text
 
 /// Message ids of the string table.

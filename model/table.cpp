@@ -1,25 +1,103 @@
 #include "model/table.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace veltrane {
+
+namespace {
+
+inline uint64_t Mix(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+}
+
+// The key of a value: a text of up to seven bytes is its own key (the bytes
+// and the length), so that equal keys mean equal texts; a longer text has a
+// hash of its bytes with the top bit set, and equal keys are then confirmed
+// on the texts.
+inline uint64_t KeyOf(std::string_view text)
+{
+    const char* p = text.data();
+    size_t n = text.size();
+    if (n <= 7) {
+        // Gathered in a register: a copy of a variable length through memory
+        // would stall the load that follows it.
+        uint64_t w = static_cast<uint64_t>(n) << 56;
+        for (size_t i = 0; i < n; ++i)
+            w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+        return w;
+    }
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    while (n >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = Mix(h ^ w);
+        p += 8;
+        n -= 8;
+    }
+    uint64_t w = 0;
+    for (size_t i = 0; i < n; ++i)
+        w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return Mix(h ^ w) | (1ull << 63);
+}
+
+}  // namespace
 
 int ValueList::find(std::string_view text) const
 {
-    auto it = index_.find(std::string(text));
-    return it == index_.end() ? 0 : it->second;
+    if (slots_.empty())
+        return 0;
+    const uint64_t key = KeyOf(text);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Mix(key) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.position == 0)
+            return 0;
+        if (slot.key == key && (text.size() <= 7 || values_[static_cast<size_t>(slot.position) - 1] == text))
+            return slot.position;
+    }
 }
 
 int ValueList::append(std::string_view text)
 {
     values_.emplace_back(text);
-    int pos = static_cast<int>(values_.size());
-    index_.emplace(values_.back(), pos);
-    return pos;
+    keys_.push_back(KeyOf(text));
+    if (values_.size() * 2 > slots_.size())
+        Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    else
+        Rehash(0);
+    return static_cast<int>(values_.size());
+}
+
+// With slotCount 0 enters the last value only; otherwise rebuilds the index
+// with slotCount slots (a power of two).
+void ValueList::Rehash(size_t slotCount)
+{
+    size_t first = values_.size() - 1;
+    if (slotCount != 0) {
+        slots_.assign(slotCount, Slot{});
+        first = 0;
+    }
+    const size_t mask = slots_.size() - 1;
+    for (size_t v = first; v < values_.size(); ++v) {
+        size_t i = Mix(keys_[v]) & mask;
+        while (slots_[i].position != 0)
+            i = (i + 1) & mask;
+        slots_[i] = Slot{keys_[v], static_cast<int>(v) + 1};
+    }
 }
 
 void ValueList::clear()
 {
     values_.clear();
-    index_.clear();
+    keys_.clear();
+    slots_.clear();
 }
 
 namespace {
@@ -31,10 +109,10 @@ inline int At(std::string_view text, size_t pos)
     return pos < text.size() ? static_cast<unsigned char>(text[pos]) : kEnd;
 }
 
-inline bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Printable ASCII other than space, and every byte above 0x7F.
-inline bool IsTokenChar(int c) { return (c >= 0x21 && c <= 0x7E) || c >= 0x80; }
+constexpr bool IsTokenChar(int c) { return (c >= 0x21 && c <= 0x7E) || c >= 0x80; }
 
 // Skips up to and including the next line feed, or to the end of the text.
 inline void SkipComment(std::string_view text, size_t& pos)
@@ -90,6 +168,51 @@ bool NextToken(std::string_view text, size_t& pos, std::string& token)
     return !token.empty();
 }
 
+namespace {
+
+enum : unsigned char { kOther = 0, kPlain = 1, kBlankChar = 2 };
+
+// kPlain: a token character that neither ends a token (",") nor starts a
+// comment ("!"); kBlankChar: white space that ends a token.
+constexpr auto kCharClass = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if (IsTokenChar(c) && c != '!' && c != ',')
+            classes[static_cast<size_t>(c)] = kPlain;
+        else if (IsBlank(c))
+            classes[static_cast<size_t>(c)] = kBlankChar;
+    }
+    return classes;
+}();
+
+// NextToken for the examples: a run of plain characters ended by white
+// space, a comma or the end of the text is taken as a view of the text in
+// one sweep; anything else (comments, control characters, a lone comma) is
+// left to NextToken, which the result always equals.
+inline bool ExampleToken(std::string_view text, size_t& pos, std::string& scratch, std::string_view& token)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t p = pos;
+    while (p < n && kCharClass[s[p]] == kBlankChar)
+        ++p;
+    if (p < n && kCharClass[s[p]] == kPlain) {
+        const size_t start = p++;
+        while (p < n && kCharClass[s[p]] == kPlain)
+            ++p;
+        if (p == n || kCharClass[s[p]] == kBlankChar || s[p] == ',') {
+            token = text.substr(start, p - start);
+            pos = p + 1;  // past the end of the text too, as NextToken leaves it
+            return true;
+        }
+    }
+    const bool ok = NextToken(text, pos, scratch);
+    token = scratch;
+    return ok;
+}
+
+}  // namespace
+
 dTable::dTable(const dTable& other) { *this = other; }
 
 dTable& dTable::operator=(const dTable& other)
@@ -130,7 +253,7 @@ void dTable::ClearTable()
     examples.clear();
 }
 
-bool dTable::LoadTable(std::string text, MessageSink& sink, Progress* progress)
+bool dTable::LoadTable(std::string_view text, MessageSink& sink, Progress* progress)
 {
     auto fail = [&](int id, bool clear) {
         if (clear)
@@ -148,7 +271,7 @@ bool dTable::LoadTable(std::string text, MessageSink& sink, Progress* progress)
     while (!text.empty()) {
         unsigned char last = static_cast<unsigned char>(text.back());
         if (last == ' ' || last == '\t' || last == '\r' || last == '\n' || last == 0xFF)
-            text.pop_back();
+            text.remove_suffix(1);
         else
             break;
     }
@@ -233,27 +356,68 @@ bool dTable::LoadTable(std::string text, MessageSink& sink, Progress* progress)
     }
     if (names < F)
         return fail(msg::kNames, true);
-    const size_t examplesStart = pos;
 
-    // Count the examples.
+    // The examples: counted and coded in one sweep. A failure further on
+    // clears whatever was coded; on success every counted example holds all
+    // F values and its separator, so the codes are those of a second pass.
     int E = 0;
     int S = 0;
     int got = F;
     bool lastValue = true;
+    {
+        // Each token takes at least two characters, which bounds the rows;
+        // reserved pages that are never written cost no memory.
+        const size_t bound = (L - std::min(L, pos)) / (2 * static_cast<size_t>(F) + 2) + 1;
+        examples.reserve(bound * static_cast<size_t>(kept));
+    }
+    std::vector<int> counters(static_cast<size_t>(kept), 0);
+    std::string scratch;
+    std::string_view value;
+    // Progress goes by the share of the text read, a two-hundredth at a time.
+    ProgressMeter meter(progress, static_cast<std::int64_t>(L));
+    const size_t stride = std::max<size_t>(L / 200, 1);
+    size_t nextReport = meter.active() ? 0 : SIZE_MAX;
     while (pos < L && lastValue && S == 0) {
+        if (pos >= nextReport) {
+            nextReport = pos + stride;
+            if (!meter.Phase(static_cast<std::int64_t>(pos), "example " + GroupedNumber(E + 1))) {
+                ClearTable();
+                loaded = false;
+                return false;
+            }
+        }
         got = 0;
+        int column = 0;
         for (int k = 0; k < F; ++k) {
             if (pos >= L)
                 break;
-            lastValue = NextToken(t, pos, tok);
+            lastValue = ExampleToken(t, pos, scratch, value);
             if (!lastValue)
                 break;
             ++got;
+            if (excluded[static_cast<size_t>(k)])
+                continue;
+            ValueList& list = valueLists[static_cast<size_t>(column)];
+            int code = list.find(value);
+            if (code == 0) {
+                code = list.append(value);
+                ++valueTotal;
+                if (column == decisionIndex)
+                    ++decisionValueCount;
+                if (++counters[static_cast<size_t>(column)] > 2)
+                    notBinary = true;
+            }
+            if (value.size() == 1 && static_cast<unsigned char>(value[0]) == unknownChar) {
+                hasUnknowns = true;
+                code = 0;
+            }
+            examples.push_back(code);
+            ++column;
         }
         if (lastValue)
             ++E;
-        NextToken(t, pos, tok);
-        if (!StartsWith(tok, ';'))
+        ExampleToken(t, pos, scratch, value);
+        if (value.empty() || value[0] != ';')
             S = E;
         if (got < F)
             break;
@@ -267,45 +431,7 @@ bool dTable::LoadTable(std::string text, MessageSink& sink, Progress* progress)
             sink.error(StringText(msg::kExampleCount));
         return false;
     }
-
-    // Fill.
     exampleCount = E;
-    examples.assign(static_cast<size_t>(E) * static_cast<size_t>(kept), 0);
-    std::vector<int> counters(static_cast<size_t>(kept), 0);
-    pos = examplesStart;
-    int* cell = examples.data();
-    ProgressMeter meter(progress, E);
-    for (int e = 0; e < E; ++e) {
-        if (!meter.Step(e)) {
-            ClearTable();
-            loaded = false;
-            return false;
-        }
-        int column = 0;
-        for (int k = 0; k < F; ++k) {
-            NextToken(t, pos, tok);
-            if (excluded[static_cast<size_t>(k)])
-                continue;
-            ValueList& list = valueLists[static_cast<size_t>(column)];
-            int code = list.find(tok);
-            if (code == 0) {
-                code = list.append(tok);
-                ++valueTotal;
-                if (column == decisionIndex)
-                    ++decisionValueCount;
-                if (++counters[static_cast<size_t>(column)] > 2)
-                    notBinary = true;
-            }
-            if (tok.size() == 1 && static_cast<unsigned char>(tok[0]) == unknownChar) {
-                hasUnknowns = true;
-                *cell++ = 0;
-            } else {
-                *cell++ = code;
-            }
-            ++column;
-        }
-        NextToken(t, pos, tok);
-    }
     meter.Finish();
     loaded = true;
     return true;
@@ -348,24 +474,70 @@ void dTable::TableText(std::string& out, Progress* progress) const
         out = "Error";
         return;
     }
-    size_t estimate = 64;
-    for (const auto& name : attributeNames)
-        estimate += name.size() + 4;
-    estimate += static_cast<size_t>(exampleCount) * (static_cast<size_t>(attributeCount) * 4 + 3);
-    out.reserve(estimate);
     AppendHeader(out);
+
+    // Every cell's text followed by its blank, per column and code (code 0
+    // being the unknown value), so that the rows are measured first and then
+    // copied into place without growing the text.
+    const size_t columns = static_cast<size_t>(attributeCount);
+    std::vector<std::vector<std::string>> cellText(columns);
+    for (size_t a = 0; a < columns; ++a) {
+        const int n = valueLists[a].size();
+        cellText[a].resize(static_cast<size_t>(n) + 1);
+        for (int code = 0; code <= n; ++code) {
+            std::string& cell = cellText[a][static_cast<size_t>(code)];
+            AppendValueText(cell, static_cast<int>(a), code);
+            cell += ' ';
+        }
+    }
+    const auto cellOf = [&](size_t a, int code) -> std::string_view {
+        return cellText[a][static_cast<size_t>(code)];
+    };
+    static constexpr std::string_view kRowEnd = ";\r\n";
+    size_t size = out.size() + static_cast<size_t>(exampleCount) * kRowEnd.size();
+    const int* cells = examples.data();
+    const size_t total = static_cast<size_t>(exampleCount) * columns;
+    for (size_t i = 0; i < total; i += columns) {
+        for (size_t a = 0; a < columns; ++a) {
+            const int code = cells[i + a];
+            if (code < 0 || static_cast<size_t>(code) >= cellText[a].size()) {
+                // A code no value list holds (only a hand-made model has one):
+                // written cell by cell as ValueText writes it.
+                ProgressMeter meter(progress, exampleCount);
+                for (int k = 0; k < exampleCount; ++k) {
+                    if (!meter.Step(k)) {
+                        out.clear();
+                        return;
+                    }
+                    const int* r = row(k);
+                    for (int c = 0; c < attributeCount; ++c) {
+                        AppendValueText(out, c, r[c]);
+                        out += ' ';
+                    }
+                    out += kRowEnd;
+                }
+                meter.Finish();
+                return;
+            }
+            size += cellOf(a, code).size();
+        }
+    }
+    size_t at = out.size();
+    out.resize(size);
+    char* dst = out.data();
     ProgressMeter meter(progress, exampleCount);
-    for (int k = 0; k < exampleCount; ++k) {
-        if (!meter.Step(k)) {
+    for (size_t i = 0, k = 0; i < total; i += columns, ++k) {
+        if (!meter.Step(static_cast<std::int64_t>(k))) {
             out.clear();
             return;
         }
-        const int* r = row(k);
-        for (int a = 0; a < attributeCount; ++a) {
-            AppendValueText(out, a, r[a]);
-            out += ' ';
+        for (size_t a = 0; a < columns; ++a) {
+            const std::string_view cell = cellOf(a, cells[i + a]);
+            std::memcpy(dst + at, cell.data(), cell.size());
+            at += cell.size();
         }
-        out += ";\r\n";
+        std::memcpy(dst + at, kRowEnd.data(), kRowEnd.size());
+        at += kRowEnd.size();
     }
     meter.Finish();
 }

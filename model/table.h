@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "model/messages.h"
@@ -17,7 +17,8 @@ namespace veltrane {
 using ValueCode = int;
 
 /// The distinct values of one column in order of first appearance, with a
-/// hash index so that lookups while loading stay constant-time.
+/// hash index so that lookups while loading stay constant-time and make no
+/// temporary strings.
 class ValueList {
 public:
     int size() const { return static_cast<int>(values_.size()); }
@@ -32,8 +33,15 @@ public:
     void clear();
 
 private:
+    void Rehash(size_t slotCount);
+
+    struct Slot {
+        uint64_t key = 0;
+        int position = 0;  // 1-based; 0 marks an empty slot
+    };
     std::vector<std::string> values_;
-    std::unordered_map<std::string, int> index_;
+    std::vector<uint64_t> keys_;  // per value, so that growing the index reads no text
+    std::vector<Slot> slots_;     // open addressing
 };
 
 /// Reads the next token of decision table text starting at pos, advancing
@@ -73,10 +81,11 @@ public:
     int* row(int k) { return examples.data() + static_cast<size_t>(k) * static_cast<size_t>(attributeCount); }
     int code(int k, int c) const { return row(k)[c]; }
 
-    /// Builds the model from text. On failure shows one message through sink
-    /// and returns false, with `loaded` false. A stopped load returns false
-    /// without a message, `loaded` false, and marks progress stopped.
-    bool LoadTable(std::string text, MessageSink& sink, Progress* progress = nullptr);
+    /// Builds the model from text (which is read, never copied). On failure
+    /// shows one message through sink and returns false, with `loaded` false.
+    /// A stopped load returns false without a message, `loaded` false, and
+    /// marks progress stopped.
+    bool LoadTable(std::string_view text, MessageSink& sink, Progress* progress = nullptr);
 
     /// The text of the table: empty when not loaded, "Error" when in error.
     /// Empty as well when stopped (progress is then marked stopped).

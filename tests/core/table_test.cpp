@@ -2,6 +2,7 @@
 // and the small queries on the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -394,4 +395,88 @@ TEST(TableCopy, DeepCopyAndEmptySource)
     target = src;
     target = target;  // assignment to itself changes nothing
     EXPECT_EQ(target.TableText(), src.TableText());
+}
+
+// The examples are read in one sweep with a quick path for plain tokens; the
+// tokens and codes must be those that NextToken reads one by one.
+TEST(TableLoad, ExamplesReadAsNextTokenReadsThem)
+{
+    const char* header = "< a a d >\r\n[ x y z ]\r\n";
+    const std::vector<std::string> bodies = {
+        "a b c ;\r\nb a c ;",
+        "a,b,c;\r\nb\ta\tc\t;",
+        "a b c ;\r\n! a comment line\r\n! another\r\nb a c ;\r\n",
+        "a b c ;\r\nb! cut here\r\nx a c ;",  // a comment glues "b" to "x"
+        "a b c ;\r\nb\x01y a c ;",              // a control character inside a token is dropped
+        "\xC3\xA9t\xC3\xA9 b c ;\r\n\xC3\xA9t\xC3\xA9 a c ;",
+        "longer-than-seven-bytes b c ;\r\nlonger-than-seven-bytez b c ;\r\nlonger-than-seven-bytes a c ;",
+        "a b c ;\r\nb a c",  // no separator at the end
+        "a b c ;\r\nb a c ;;",
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        const std::string full = header + body;
+        dTable t;
+        NullSink quiet;
+        const bool ok = t.LoadTable(full, quiet);
+
+        // The reference: NextToken over the examples (trailing white space
+        // taken off, as the loader does), three values and a separator each.
+        std::string text = full;
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
+            text.pop_back();
+        size_t pos = std::string(header).size();
+        std::string tok;
+        std::vector<std::vector<std::string>> seen(3);
+        std::vector<int> codes;
+        int rows = 0;
+        bool complete = true;
+        while (pos < text.size()) {
+            for (int c = 0; c < 3; ++c) {
+                if (pos >= text.size() || !NextToken(text, pos, tok)) {
+                    complete = false;
+                    break;
+                }
+                auto& list = seen[static_cast<size_t>(c)];
+                auto it = std::find(list.begin(), list.end(), tok);
+                if (it == list.end())
+                    it = list.insert(list.end(), tok);
+                codes.push_back(static_cast<int>(it - list.begin()) + 1);
+            }
+            if (!complete)
+                break;
+            NextToken(text, pos, tok);
+            ++rows;
+            if (tok.empty() || tok[0] != ';') {
+                complete = false;
+                break;
+            }
+        }
+        ASSERT_EQ(ok, complete);
+        if (!ok)
+            continue;
+        EXPECT_EQ(t.exampleCount, rows);
+        EXPECT_EQ(t.examples, codes);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(t.valueLists[static_cast<size_t>(c)].values(), seen[static_cast<size_t>(c)]);
+    }
+}
+
+TEST(ValueList, ManyValuesShortAndLong)
+{
+    ValueList list;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 5000; ++i)
+        texts.push_back(i % 3 == 0 ? "value-number-" + std::to_string(i) : "v" + std::to_string(i));
+    for (const auto& text : texts) {
+        ASSERT_EQ(list.find(text), 0);
+        list.append(text);
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(list.find(texts[i]), static_cast<int>(i) + 1);
+    EXPECT_EQ(list.find("v"), 0);
+    EXPECT_EQ(list.find(std::string_view("v1\0", 3)), 0);
+    EXPECT_EQ(list.find("value-number-1"), 0);
+    list.clear();
+    EXPECT_EQ(list.find("v1"), 0);
 }

@@ -1,0 +1,113 @@
+// The data of a decision table as learners and tests take it (Dataset), and
+// the rules they produce (RuleModel), with the conversions to and from the
+// text models of tables and rule sets.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/coded.h"
+#include "model/ruleset.h"
+#include "model/table.h"
+
+namespace veltrane {
+
+/// The columns of a table: names, flag letters, the decision column and one
+/// value dictionary per column (codes as in dTable: 1-based positions, 0 the
+/// unknown value). Shared by a dataset, its views and the rules learned from
+/// them.
+struct Schema {
+    std::vector<std::string> names;
+    std::string flagLetters;
+    std::vector<ValueList> values;
+    int decision = 0;
+    /// The character that marks unknown values in the table's text.
+    int unknownChar = '?';
+
+    int columns() const { return static_cast<int>(names.size()); }
+    /// A model of these columns without examples, for the writers that take a table.
+    dTable Shell() const;
+};
+
+/// The examples of a decision table: immutable once made, held column by
+/// column as integer codes, with the facts the learners depend on (unknown
+/// values, conflicting examples) computed when it is made. A subset of its
+/// rows is a view that shares the codes.
+class Dataset {
+public:
+    Dataset() = default;
+
+    /// Where the facts of a dataset come from.
+    enum class Facts {
+        Own,      ///< computed from its rows
+        ofSource  ///< those of the table or dataset it is made from, as a copied table carries its flags along
+    };
+
+    /// The data of a loaded table, in table order. Its facts are computed
+    /// from the examples themselves unless facts asks for the table's flags.
+    static Dataset FromTable(const dTable& table, Facts facts = Facts::Own);
+
+    /// The view of the listed rows (indices into this dataset), in that order.
+    Dataset Rows(std::vector<int> rows, Facts facts = Facts::Own) const;
+
+    bool empty() const { return !schema_; }
+    int rows() const { return static_cast<int>(rows_.size()); }
+    int columns() const { return schema_ ? schema_->columns() : 0; }
+    int decisionColumn() const { return schema_ ? schema_->decision : 0; }
+    const Schema& schema() const { return *schema_; }
+    const std::shared_ptr<const Schema>& sharedSchema() const { return schema_; }
+
+    /// The code of row r (0-based, within this view) in column c.
+    int code(int r, int c) const
+    {
+        return (*codes_)[static_cast<size_t>(c)][static_cast<size_t>(rows_[static_cast<size_t>(r)])];
+    }
+    /// The codes of row r, one per column, in column order.
+    std::vector<int> row(int r) const;
+
+    /// Some example holds the unknown value.
+    bool hasUnknowns() const { return hasUnknowns_; }
+    /// Two examples agree on every condition but not on the decision (the
+    /// consistency check's finding).
+    bool inconsistent() const { return inconsistent_; }
+
+    /// The decision table of these rows with this dataset's facts as flags, as
+    /// the algorithms take it.
+    dTable ToTable(int maxStar = 15) const;
+
+private:
+    void ComputeFacts();
+
+    std::shared_ptr<const Schema> schema_;
+    std::shared_ptr<const std::vector<std::vector<int>>> codes_;  // per column, per source row
+    std::vector<int> rows_;                                       // source rows of this view
+    bool hasUnknowns_ = false;
+    bool inconsistent_ = false;
+};
+
+/// Learned or loaded rules coded against the columns of a schema: coded rules
+/// with their decisions, strengths, spreads and condition counts, ordered (a
+/// decision list, read from the top) or not (every covering rule votes).
+struct RuleModel {
+    std::shared_ptr<const Schema> schema;
+    RuleList rules;
+    bool unordered = true;
+
+    int size() const { return rules.size(); }
+};
+
+/// Whether a rule set's text marks its rules as unordered: it holds no rule
+/// without conditions (a default rule makes a decision list).
+bool UnorderedAsWritten(const RuleList& rules, int decisionColumn);
+
+/// The rule set that the text of the model reads back into: conditions in
+/// column order ("( TRUE )" for a rule without one), the statistics, and the
+/// order as the text marks it.
+RuleSet ToRuleSet(const RuleModel& model);
+
+/// The rule set text of the model after header (normally comment lines).
+std::string WriteRules(const RuleModel& model, const std::string& header = {});
+
+}  // namespace veltrane

@@ -1,0 +1,197 @@
+// The typed face of the core: datasets and their views with their facts,
+// learning into rule models, refusals as values, and evaluation, each checked
+// against the text-based commands that the windows and the CLI run.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "algorithms/api.h"
+#include "algorithms/consistency.h"
+#include "algorithms/learning.h"
+
+using namespace veltrane;
+
+namespace {
+
+std::string Example(const std::string& name)
+{
+    std::ifstream in(std::string(VELTRANE_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A table loaded as its window loads it: the load, then the silent consistency check.
+dTable Loaded(const std::string& text)
+{
+    dTable t;
+    NullSink quiet;
+    EXPECT_TRUE(t.LoadTable(text, quiet));
+    CheckConsistency(t);
+    return t;
+}
+
+const char* kConflicting = "< a a d >\r\n[ x y c ]\r\n1 1 p ;\r\n1 1 q ;\r\n2 1 p ;\r\n";
+
+}  // namespace
+
+TEST(Dataset, FactsAndViews)
+{
+    Outcome<Dataset> data = ReadDataset(kConflicting);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->rows(), 3);
+    EXPECT_EQ(data->columns(), 3);
+    EXPECT_EQ(data->decisionColumn(), 2);
+    EXPECT_TRUE(data->inconsistent());
+    EXPECT_FALSE(data->hasUnknowns());
+    EXPECT_EQ(data->row(1), (std::vector<int>{1, 1, 2}));
+
+    // A view has facts of its own, unless it is cut as a copy of the table.
+    const Dataset own = data->Rows({2, 0});
+    EXPECT_FALSE(own.inconsistent());
+    EXPECT_EQ(own.row(0), (std::vector<int>{2, 1, 1}));
+    EXPECT_TRUE(data->Rows({2, 0}, Dataset::Facts::ofSource).inconsistent());
+
+    Outcome<Dataset> unknowns = ReadDataset("< a d >\r\n[ x c ]\r\n1 p ;\r\n? q ;\r\n");
+    ASSERT_TRUE(unknowns);
+    EXPECT_TRUE(unknowns->hasUnknowns());
+    EXPECT_FALSE(unknowns->Rows({0}).hasUnknowns());
+    // Another character marks unknown values when the table says so.
+    EXPECT_FALSE(ReadDataset("< a d >\r\n[ x c ]\r\n1 p ;\r\n? q ;\r\n", '*')->hasUnknowns());
+}
+
+TEST(Dataset, TextReadAndWritten)
+{
+    const std::string golf = Example("golf.d");
+    Outcome<Dataset> data = ReadDataset(golf);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(WriteDataset(*data), Loaded(golf).TableText());
+    EXPECT_EQ(WriteDataset(*ReadDataset(WriteDataset(*data))), WriteDataset(*data));
+
+    Outcome<Dataset> bad = ReadDataset("< a d >\r\n[ x c ]\r\n1 p ;\r\n2 ;\r\n");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.refusal().kind, MessageKind::Error);
+    EXPECT_NE(bad.refusal().text.find("error in example: 2"), std::string::npos);
+}
+
+// A conflicting table is refused by AQ even when nobody ran the consistency
+// check on it (it once gave "( TRUE ) -> ( c, p )" as a success).
+TEST(TypedLearning, RefusalsAsValues)
+{
+    dTable unchecked;
+    NullSink quiet;
+    ASSERT_TRUE(unchecked.LoadTable("< a a d >\r\n[ a b c ]\r\n1 1 p ;\r\n1 1 q ;\r\n", quiet));
+    ASSERT_FALSE(unchecked.inconsistent);
+    Outcome<RuleModel> aq = LearnAq(Dataset::FromTable(unchecked));
+    ASSERT_FALSE(aq);
+    EXPECT_EQ(aq.refusal().kind, MessageKind::Warning);
+    EXPECT_EQ(aq.refusal().text, StringText(msg::kInconsistent));
+    EXPECT_TRUE(LearnCn2(Dataset::FromTable(unchecked)));
+
+    struct Case {
+        const char* table;
+        MessageKind kind;
+        int id;
+    };
+    for (const Case& c : {Case{"< a d >\r\n[ x c ]\r\n1 p ;\r\n? q ;\r\n", MessageKind::Error, msg::kHasUnknowns}}) {
+        Outcome<Dataset> data = ReadDataset(c.table);
+        ASSERT_TRUE(data);
+        for (bool aqLearner : {true, false}) {
+            Outcome<RuleModel> learned = aqLearner ? LearnAq(*data) : LearnCn2(*data);
+            ASSERT_FALSE(learned);
+            EXPECT_EQ(learned.refusal().kind, c.kind);
+            EXPECT_EQ(learned.refusal().text, StringText(c.id));
+        }
+    }
+    Outcome<RuleModel> none = LearnCn2(Dataset());
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.refusal().text, StringText(msg::kTableErrorsLearn));
+    Outcome<Dataset> golf = ReadDataset(Example("golf.d"));
+    Outcome<RuleModel> noRows = LearnAq(golf->Rows({}));
+    ASSERT_FALSE(noRows);
+    EXPECT_EQ(noRows.refusal().text, StringText(msg::kTableErrorsLearn));
+}
+
+// The typed learners write the same rule sets as the learning command, and
+// their models test as the Rule Accuracy Test tests the written text.
+TEST(TypedLearning, SameRulesAndFiguresAsTheCommands)
+{
+    const auto fixed = [] { return std::string("12:00:00"); };
+    for (const char* name : {"golf.d", "lenses.d", "conflicts.d"}) {
+        const dTable table = Loaded(Example(name));
+        const Dataset data = Dataset::FromTable(table);
+        for (bool aq : {true, false}) {
+            for (bool absorption : {true, false}) {
+                SCOPED_TRACE(std::string(name) + (aq ? " aq" : " cn2") + (absorption ? "" : " no absorption"));
+                LearnOptions options;
+                options.table.absorption = absorption;
+                NullSink quiet;
+                const LearningResult command =
+                    RunLearningCommand(aq ? Learner::Aq : Learner::Cn2, table, options.table, quiet, fixed);
+                Outcome<RuleModel> model = aq ? LearnAq(data, options) : LearnCn2(data, options);
+                ASSERT_EQ(model.ok(), command.ok);
+                if (!command.ok)
+                    continue;
+                const std::string header = "! Start Time: 12:00:00\r\n! Stop Time: 12:00:00\r\n";
+                EXPECT_EQ(WriteRules(*model, header), command.text);
+
+                RuleSet rules;
+                ASSERT_TRUE(rules.Load(command.text, quiet));
+                EXPECT_EQ(model->unordered, rules.unordered == 1);
+                const RuleSet converted = ToRuleSet(*model);
+                for (int i = 0; i < rules.ruleCount; ++i)
+                    EXPECT_EQ(converted.RuleText(i, true, true), rules.RuleText(i, true, true));
+                EXPECT_EQ(converted.conditionCounts, rules.conditionCounts);
+
+                for (VoteFormula vote : {VoteFormula::Strength, VoteFormula::SpecificityStrengthPerSpread}) {
+                    CheckerOptions checker = InitialCheckerOptions(rules, vote);
+                    const AccuracyRun run = RunRuleAccuracyTest(table, name, rules, "r", checker, quiet);
+                    ClassifyOptions classify;
+                    classify.vote = vote;
+                    Outcome<Evaluation> evaluation = Evaluate(*model, data, classify);
+                    ASSERT_EQ(evaluation.ok(), run.ok);
+                    if (!run.ok)
+                        continue;
+                    EXPECT_EQ(evaluation->predicted, run.classification.predicted);
+                    EXPECT_EQ(evaluation->counts.correct, run.counts.correct);
+                    EXPECT_EQ(evaluation->errorRate(), run.errorRate());
+                    for (int r = 0; r < data.rows(); ++r)
+                        EXPECT_EQ(Classify(*model, data, r, classify), run.classification.predicted[static_cast<size_t>(r)]);
+                }
+            }
+        }
+    }
+}
+
+TEST(TypedEvaluation, RefusalsAndLoadedRules)
+{
+    const Dataset golf = *ReadDataset(Example("golf.d"));
+    Outcome<RuleSet> rules = ReadRules(Example("golf.r"));
+    ASSERT_TRUE(rules);
+    Outcome<RuleModel> coded = CodeRuleSet(*rules, golf);
+    ASSERT_TRUE(coded);
+    NullSink quiet;
+    dTable table = golf.ToTable();
+    const AccuracyRun run =
+        RunRuleAccuracyTest(table, "golf.d", *rules, "golf.r", InitialCheckerOptions(*rules), quiet);
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(Evaluate(*coded, golf)->predicted, run.classification.predicted);
+
+    // A CN2 list holds a default rule: it cannot be read as unordered.
+    Outcome<RuleModel> list = LearnCn2(golf);
+    ClassifyOptions unordered;
+    unordered.unordered = true;
+    Outcome<Evaluation> refused = Evaluate(*list, golf, unordered);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.refusal().text, text::kRemoveDefaultRule);
+
+    // Rules about columns the dataset lacks do not apply to it.
+    Outcome<RuleSet> foreign = ReadRules("( colour, red ) -> ( play, yes ) 1 1\r\n");
+    ASSERT_TRUE(foreign);
+    Outcome<RuleModel> none = CodeRuleSet(*foreign, golf);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.refusal().text, StringText(msg::kNoRuleApplies));
+    EXPECT_FALSE(ReadRules("nothing here at all"));
+}
