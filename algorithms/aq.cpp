@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "algorithms/cn2.h"
+#include "algorithms/rule_learners.h"
 
 namespace veltrane {
 
@@ -393,6 +394,32 @@ bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& compl
     return true;
 }
 
+void DropInsignificantRules(RuleList& rules, const dTable& table, double confidence)
+{
+    const double threshold = ChiSquareQuantile(confidence, 1);
+    const std::vector<int> classCounts = ClassCounts(table);
+    RuleList kept(rules.columns());
+    for (int i = 0; i < rules.size(); ++i) {
+        const int decision = rules.row(i)[table.decisionIndex];
+        const int ofDecision = decision > 0 && decision < static_cast<int>(classCounts.size())
+                                   ? classCounts[static_cast<size_t>(decision)]
+                                   : 0;
+        const int strength = rules.strengths[static_cast<size_t>(i)];
+        const int spread = rules.spreads[static_cast<size_t>(i)];
+        if (LikelihoodRatio({strength, spread - strength}, {ofDecision, table.exampleCount - ofDecision}) > threshold)
+            kept.push_back(rules.row(i), strength, spread, rules.conditionCounts[static_cast<size_t>(i)]);
+    }
+    rules = std::move(kept);
+}
+
+// The rules as LearnAq returns them: through the noise filter when it is on.
+static RuleList Filtered(RuleList rules, const dTable& table, const TableOptions& options)
+{
+    if (options.learners.aqRuleSignificance > 0)
+        DropInsignificantRules(rules, table, options.learners.aqRuleSignificance);
+    return rules;
+}
+
 RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress)
 {
     RuleList rules(table.attributeCount);
@@ -424,7 +451,7 @@ RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& 
                 return stop();
             if (!finished) {
                 sink.warning(StringText(msg::kEndlessLoop));
-                return rules;
+                return Filtered(std::move(rules), table, options);
             }
             search.CoverPositives(complex.data());
             if (!search.covered(seed)) {
@@ -439,7 +466,7 @@ RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& 
         doneBefore += positives;
     }
     meter.Finish();
-    return rules;
+    return Filtered(std::move(rules), table, options);
 }
 
 }  // namespace veltrane

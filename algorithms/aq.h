@@ -125,11 +125,17 @@ private:
     bool stopped_ = false;
 };
 
+/// AQ's noise filter: removes every rule whose likelihood-ratio test (the
+/// examples it covers, of its decision or not, against the same split of
+/// the whole table) does not exceed the chi-square value of confidence.
+void DropInsignificantRules(RuleList& rules, const dTable& table, double confidence);
+
 /// The AQ procedure: the rules of every decision in ascending decision code,
 /// with strengths and spreads. An endless specialisation loop stops the
 /// learning with message 57710 (warning); the rules found so far are kept.
-/// progress hears "concept c of C" with the examples covered so far; a
-/// stopped run returns no rules and marks progress stopped.
+/// With options.learners.aqRuleSignificance above 0 the rules then pass
+/// DropInsignificantRules. progress hears "concept c of C" with the examples
+/// covered so far; a stopped run returns no rules and marks progress stopped.
 RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress = nullptr);
 
 }  // namespace veltrane

@@ -381,7 +381,22 @@ std::vector<RuleCoverage> CoverageOfRules(const RuleSet& rules, const Classifica
 
 // ---------------------------------------------------------------- cross-validation
 
-const char* LearnerName(Learner learner) { return learner == Learner::Aq ? "AQ" : "CN2"; }
+const char* LearnerName(Learner learner)
+{
+    switch (learner) {
+    case Learner::Aq:
+        return "AQ";
+    case Learner::Cn2:
+        return "CN2";
+    case Learner::Cn2Standard:
+        return "CN2-standard";
+    case Learner::Cn2StandardUnordered:
+        return "CN2-standard unordered";
+    case Learner::Ripper:
+        return "RIPPER";
+    }
+    return "";
+}
 
 namespace {
 

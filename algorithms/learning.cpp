@@ -4,6 +4,7 @@
 
 #include "algorithms/aq.h"
 #include "algorithms/cn2.h"
+#include "algorithms/rule_learners.h"
 #include "algorithms/simplify.h"
 #include "model/coded.h"
 
@@ -21,6 +22,8 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
                                   MessageSink& sink, const std::function<std::string()>& clock,
                                   Progress* progress)
 {
+    if (learner != Learner::Aq && learner != Learner::Cn2)
+        return RunRuleLearner(learner, table, options, sink, clock, progress);
     LearningResult result;
     if (table.hasUnknowns) {
         sink.error(StringText(msg::kHasUnknowns));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/kestrun_app.h"
+#include "app/data_commands.h"
 #include "app/main_frame.h"
 #include "app/operations.h"
 #include "app/rule_doc.h"
@@ -103,6 +104,12 @@ const std::vector<CommandInfo>& CommandTable()
         {cmd::ImportCsv, "&Import .CSV...\tCtrl+I",
          "Import an existing .csv file as a decision table (assumes 1st row is column headers)\nImport", {"Ctrl+I"},
          nullptr, nullptr, [](C) { ImportCsvFile(); }},
+        {cmd::ImportArff, "Import .&ARFF...",
+         "Import an ARFF file as a decision table (the last attribute is the decision)\nImport ARFF", {}, nullptr,
+         nullptr, [](C) { ImportArffFile(); }},
+        {cmd::ImportData, "Import &Data...",
+         "Import a CSV, semicolon- or tab-separated file as a decision table, choosing how it is read\nImport Data", {},
+         nullptr, nullptr, [](C) { ImportDataFile(); }},
         {cmd::FileClose, "&Close", "Close the active rule set, decision table, or statistics file\nClose", {}, nullptr,
          WithDocument, [](C c) { c.document->CloseDocument(); }},
         {cmd::FileSave, "&Save\tCtrl+S", "Save the active rule set, decision table, or statistics file\nSave",
@@ -160,6 +167,10 @@ const std::vector<CommandInfo>& CommandTable()
         {cmd::Split, "&Split",
          "Break the decision table into smaller tables (number of tables set in Options | Defaults)\nSplit Table",
          {}, "split", TableIdle, OnTable<SplitIntoTables, msg::kCannotSplit>},
+        {cmd::Discretize, "&Discretize...",
+         "Cut numeric columns into intervals, or cut them where another table was cut, in a new decision "
+         "table\nDiscretize",
+         {}, nullptr, TableIdle, OnTable<DiscretizeTable, 0>},
         // Edit
         {cmd::EditUndo, "&Undo\tCtrl+Z", "Undo the last action\nUndo", {"Ctrl+Z", "Alt+Backspace"}, nullptr,
          [](C c) { return Enabled(c.view && !c.view->isReadOnly() && c.view->document()->textDocument()->isUndoAvailable()); },
@@ -244,22 +255,23 @@ const std::vector<MenuLayout>& MenuResource(int resourceId)
     static const MenuLayout view = {"&View", {ViewToolbar, ViewStatusBar}};
     static const MenuLayout help = {"&Help", {Help, AppAbout}};
     static const MenuLayout file = {"&File",
-                                    {FileNew, FileOpen, ImportCsv, FileClose, FileSave, FileSaveAs, Separator,
-                                     FilePrint, FilePrintPreview, FilePrintSetup, Separator, RecentFiles, Separator,
-                                     AppExit}};
+                                    {FileNew, FileOpen, ImportCsv, ImportArff, ImportData, FileClose, FileSave,
+                                     FileSaveAs, Separator, FilePrint, FilePrintPreview, FilePrintSetup, Separator,
+                                     RecentFiles, Separator, AppExit}};
     static const MenuLayout edit = {"&Edit", {EditUndo, Separator, EditCut, EditCopy, EditPaste}};
     static const MenuLayout window = {"&Window", {WindowNew, WindowCascade, WindowTile, WindowArrange}};
 
     static const std::vector<MenuLayout> noDocument = {
-        {"&File", {FileNew, FileOpen, ImportCsv, Separator, FilePrintSetup, Separator, RecentFiles, Separator,
-                   AppExit}},
+        {"&File", {FileNew, FileOpen, ImportCsv, ImportArff, ImportData, Separator, FilePrintSetup, Separator,
+                   RecentFiles, Separator, AppExit}},
         view,
         help,
     };
     static const std::vector<MenuLayout> table = {
         file,
         {"&Apply", {RuleAccuracyTest, DroppingConditions, Absorption, EliminateRedundancies, Separator, LearnAq,
-                    LearnCn2, Separator, Binarization, ConsistencyCheck, ReplaceUnknowns, Randomize, Split}},
+                    LearnCn2, Separator, Binarization, ConsistencyCheck, ReplaceUnknowns, Randomize, Split,
+                    Discretize}},
         edit,
         view,
         {"&Options", {Defaults}},

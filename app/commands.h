@@ -28,6 +28,10 @@ inline constexpr int EliminateRedundancies = 32804;
 inline constexpr int RuleInfo = 32807;
 inline constexpr int Help = 32808;
 inline constexpr int ImportCsv = 32809;
+// Numeric data and everyday data files.
+inline constexpr int ImportArff = 32810;
+inline constexpr int ImportData = 32811;
+inline constexpr int Discretize = 32812;
 
 inline constexpr int FileNew = 57600;
 inline constexpr int FileOpen = 57601;

@@ -7,22 +7,24 @@
 #include <cstdlib>
 
 #include "algorithms/evaluation.h"
+#include "cli/learners.h"
 #include "cli/test_options.h"
 #include "model/table_options.h"
 
 namespace veltrane::cli {
 namespace {
 
-std::vector<Learner> ReadLearners(const std::string& list)
+std::vector<Learner> ReadLearners(const std::string& list, bool unordered)
 {
     std::vector<Learner> learners;
     size_t begin = 0;
     while (true) {
         const size_t end = list.find(',', begin);
         const std::string item = list.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        if (item != "aq" && item != "cn2")
-            throw UsageError{"option --learners takes aq, cn2 or aq,cn2, not '" + list + "'"};
-        const Learner learner = item == "aq" ? Learner::Aq : Learner::Cn2;
+        if (item != "aq" && item != "cn2" && item != "cn2-standard" && item != "ripper")
+            throw UsageError{"option --learners takes a comma list of aq, cn2, cn2-standard and ripper, not '" + list +
+                             "'"};
+        const Learner learner = LearnerOfName(item, unordered);
         if (std::find(learners.begin(), learners.end(), learner) != learners.end())
             throw UsageError{"option --learners names " + item + " twice"};
         learners.push_back(learner);
@@ -52,6 +54,7 @@ int CrossValidate(const std::vector<std::string>& argv)
         names[name] = true;
     names["stratified"] = false;
     names["confusion"] = false;
+    names.merge(LearnerOptionNames("ripper-seed"));
     Args args(argv, names);
 
     CrossValidationOptions options;
@@ -59,18 +62,17 @@ int CrossValidate(const std::vector<std::string>& argv)
     if (args.has("learners")) {
         if (args.positional.size() != 1)
             throw UsageError{"with --learners, expected one input file"};
-        options.learners = ReadLearners(args.get("learners"));
+        options.learners = ReadLearners(args.get("learners"), args.has("unordered"));
         tablePath = args.positional[0];
     } else {
         if (args.positional.size() != 2)
-            throw UsageError{"expected a learner (aq or cn2) and one input file"};
-        const std::string& which = args.positional[0];
-        if (which != "aq" && which != "cn2")
-            throw UsageError{"the learner is aq or cn2, not '" + which + "'"};
-        options.learners = {which == "aq" ? Learner::Aq : Learner::Cn2};
+            throw UsageError{std::string("expected a learner (") + kLearnerNames + ") and one input file"};
+        // For cn2-standard, --unordered also asks for the unordered form.
+        options.learners = {LearnerOfName(args.positional[0], args.has("unordered"))};
         tablePath = args.positional[1];
     }
-    const TableSettings settings = ReadTableSettings(args);
+    TableSettings settings = ReadTableSettings(args);
+    ReadLearnerOptions(args, "ripper-seed", settings.options.learners);
     const TestSettings test = ReadTestSettings(args);
     options.learning = settings.options;
     options.folds = settings.options.subTableCount;
@@ -121,9 +123,10 @@ int CrossValidate(const std::vector<std::string>& argv)
 }
 
 const Registrar kCrossval({"crossval",
-                           "crossval aq|cn2 TABLE.d | crossval --learners aq,cn2 TABLE.d [--subtables K] "
+                           "crossval aq|cn2|cn2-standard|ripper TABLE.d | crossval --learners aq,cn2,... TABLE.d "
+                           "[--subtables K] "
                            "[--train P] [--stratified] [--seed S] [--threads N] [--format text|csv|json] "
-                           "[--confusion] [table settings] [--ordered|--unordered] [--no-default-rule] "
+                           "[--confusion] [table settings] [learner options] [--ordered|--unordered] [--no-default-rule] "
                            "[--vote strength|spec-strength|spec-strength-spread] [-o FILE]",
                            "learn on each split of a table and test the rules on the rest",
                            "Splits the table as split does (K sub-tables, P percent for training), learns\n"
@@ -140,7 +143,11 @@ const Registrar kCrossval({"crossval",
                            "t-test of their error rates. --threads N runs N folds at a time (default: one\n"
                            "per processor); the figures do not depend on it. --confusion adds each\n"
                            "learner's confusion matrix and per-class measures; --format csv or json gives\n"
-                           "every figure in that format instead of the text.\n",
+                           "every figure in that format instead of the text.\n"
+                           "Learners cn2-standard and ripper (see learn --help) take the learner options\n"
+                           "--significance X, --negated on|off, --passes K and --ripper-seed S (crossval's\n"
+                           "own --seed shuffles the folds); AQ takes --aq-significance X. For cn2-standard,\n"
+                           "--unordered also learns the unordered form.\n",
                            CrossValidate});
 
 }  // namespace
