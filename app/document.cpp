@@ -117,7 +117,27 @@ QList<QMdiSubWindow*> CDocument::frames() const
 
 std::string CDocument::ViewText() const
 {
+    if (large_) {
+        const QString text = latin1_ ? QString::fromLatin1(largeText_) : QString::fromUtf8(largeText_);
+        QString lines = text;
+        lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return ModelTextFromView(lines);
+    }
     return ModelTextFromView(text_->toRawText());
+}
+
+void CDocument::SetLargeText(QByteArray bytes, bool latin1)
+{
+    large_ = true;
+    latin1_ = latin1;
+    largeText_ = std::move(bytes);
+    lfLineEnds_ = largeText_.contains('\n') && !largeText_.contains("\r\n");
+    SetViewText(tr("This text is too large to edit here (%1 MB); it is shown read-only.")
+                    .arg(largeText_.size() / (1024 * 1024)));
+    SetReadOnly(true);
+    for (QMdiSubWindow* frame : frames())
+        if (auto* child = qobject_cast<CChildFrame*>(frame))
+            child->UpdateTitle();
 }
 
 void CDocument::SetViewText(const QString& text)
@@ -146,7 +166,7 @@ void CDocument::PrependViewText(const QString& text)
 void CDocument::SetReadOnly(bool readOnly)
 {
     for (CTextView* view : views_)
-        view->setReadOnly(readOnly);
+        view->setReadOnly(readOnly || large_);
 }
 
 void CDocument::contentsChanged()
@@ -187,6 +207,15 @@ bool CDocument::OnOpenDocument(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
 
+    if (bytes.size() >= kLargeTextBytes && LargeTextAllowed()) {
+        // Too large for the editor: the bytes are the text, saved back as they are.
+        QStringDecoder check(QStringDecoder::Utf8);
+        (void)check.decode(bytes);
+        SetLargeText(std::move(bytes), check.hasError());
+        SetPathName(path);
+        SetModifiedFlag(false);
+        return true;
+    }
     // Text that is not UTF-8 is read byte for byte as Latin-1, so that saving
     // writes the same bytes back.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
@@ -206,6 +235,8 @@ bool CDocument::OnOpenDocument(const QString& path)
 
 bool CDocument::OnSaveDocument(const QString& path)
 {
+    if (large_)
+        return WriteBytes(path, largeText_);
     QString text = text_->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
@@ -221,7 +252,14 @@ bool CDocument::OnSaveDocument(const QString& path)
         }
     }
     QByteArray bytes = asLatin1 ? text.toLatin1() : text.toUtf8();
+    if (!WriteBytes(path, bytes))
+        return false;
+    latin1_ = asLatin1;
+    return true;
+}
 
+bool CDocument::WriteBytes(const QString& path, const QByteArray& bytes)
+{
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok)
@@ -235,7 +273,6 @@ bool CDocument::OnSaveDocument(const QString& path)
                               file.errorString().toUtf8().constData()));
         return false;
     }
-    latin1_ = asLatin1;
     SetPathName(path);
     SetModifiedFlag(false);
     if (KestrunApp* app = KestrunApp::instance())
@@ -411,6 +448,8 @@ void CChildFrame::UpdateTitle()
     const QList<CTextView*>& views = doc->views();
     if (views.size() > 1)
         title += QStringLiteral(":%1").arg(views.indexOf(view_) + 1);
+    if (doc->isLarge())
+        title += tr(" (large table, read-only)");
     setWindowTitle(title + QStringLiteral("[*]"));
     setWindowModified(doc->isModified());
 }

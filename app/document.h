@@ -2,6 +2,7 @@
 // holding their text, text views, child frames, and command targets.
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QList>
 #include <QMdiSubWindow>
@@ -74,6 +75,15 @@ public:
     /// Makes every view read-only or editable.
     void SetReadOnly(bool readOnly);
 
+    /// A text too large for the editor is kept as bytes (UTF-8 or, as read
+    /// from a file that is not UTF-8, Latin-1) instead of in the views; the
+    /// document is then read-only and a table shows it as a grid.
+    bool isLarge() const { return large_; }
+    const QByteArray& largeText() const { return largeText_; }
+    bool isLatin1() const { return latin1_; }
+    /// Texts from this size on are kept as bytes.
+    static constexpr qsizetype kLargeTextBytes = qsizetype(8) * 1024 * 1024;
+
     /// Initialises a new empty document (the default title is already set).
     virtual bool OnNewDocument();
     /// Reads the file into the text; shows a message and fails when it cannot.
@@ -105,6 +115,8 @@ public:
     /// Marks the document as read by a background job: read-only, its
     /// commands disabled or ignored.
     virtual void SetBusy(bool busy);
+    /// Keeps bytes as the large text (see isLarge); the views show a note.
+    virtual void SetLargeText(QByteArray bytes, bool latin1);
 
 signals:
     void titleChanged();
@@ -114,6 +126,10 @@ signals:
     void busyChanged(bool busy);
 
 protected:
+    /// Whether this kind of document keeps large texts as bytes.
+    virtual bool LargeTextAllowed() const { return false; }
+    /// Writes bytes to path atomically, then names the document after it.
+    bool WriteBytes(const QString& path, const QByteArray& bytes);
     /// The user changed the text (typing, cut, paste, undo).
     virtual void OnTextEdited();
     /// A job works on the document: asks whether to stop it; true when there
@@ -138,6 +154,8 @@ private:
     bool settingText_ = false;
     bool closed_ = false;
     bool busy_ = false;
+    bool large_ = false;
+    QByteArray largeText_;
     bool latin1_ = false;         ///< the file was not UTF-8: saved back byte for byte
     bool lfLineEnds_ = false;     ///< the file had LF line ends: saved with them
 };

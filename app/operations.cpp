@@ -179,11 +179,14 @@ void RemoveMarkedExamples(CTableDoc& doc)
     QPointer<CTableDoc> target(&doc);
     StartJob(QStringLiteral("Removing conflicts"), {&doc},
              [model, marks, target](Job&, JobProgress& progress) -> std::function<void()> {
-                 auto text = std::make_shared<QString>(ViewTextFromModel(ConflictFreeText(*model, *marks, &progress)));
-                 return [target, text] {
+                 auto modelText = std::make_shared<std::string>(ConflictFreeText(*model, *marks, &progress));
+                 return [target, modelText] {
                      if (!target)
                          return;
-                     target->SetViewText(*text);
+                     if (target->isLarge())
+                         target->SetLargeText(QByteArray::fromStdString(*modelText), false);
+                     else
+                         target->SetViewText(ViewTextFromModel(*modelText));
                      target->needsReload = true;
                      target->SetModifiedFlag(true);
                  };

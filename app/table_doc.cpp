@@ -1,6 +1,9 @@
 #include "app/table_doc.h"
 
+#include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QPointer>
+#include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -13,6 +16,55 @@
 #include "app/worker.h"
 
 namespace veltrane::app {
+
+namespace {
+
+/// The examples of a table document's model as a read-only grid: one row per
+/// example, one column per attribute, the values as the table text writes
+/// them. Empty while a job works on the model.
+class TableGridModel : public QAbstractTableModel {
+public:
+    explicit TableGridModel(CTableDoc* doc) : QAbstractTableModel(doc), doc_(doc)
+    {
+        connect(doc, &CDocument::busyChanged, this, [this] {
+            beginResetModel();
+            endResetModel();
+        });
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !usable() ? 0 : doc_->table.exampleCount;
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !usable() ? 0 : doc_->table.attributeCount;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !usable() || index.row() >= doc_->table.exampleCount ||
+            index.column() >= doc_->table.attributeCount)
+            return {};
+        const dTable& t = doc_->table;
+        return QString::fromStdString(t.ValueText(index.column(), t.code(index.row(), index.column())));
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (orientation == Qt::Vertical)
+            return section + 1;
+        if (!usable() || section >= static_cast<int>(doc_->table.attributeNames.size()))
+            return {};
+        return QString::fromStdString(doc_->table.attributeNames[static_cast<size_t>(section)]);
+    }
+
+private:
+    bool usable() const { return !doc_->IsBusy() && doc_->table.loaded && !doc_->table.inError; }
+    CTableDoc* doc_;
+};
+
+}  // namespace
 
 struct CTableDoc::LoadResult {
     dTable table;
@@ -86,15 +138,23 @@ Job* CTableDoc::ReloadTable()
     table = dTable();
     table.unknownChar = model->unknownChar;
     table.maxStar = model->maxStar;
-    auto text = std::make_shared<QString>(textDocument()->toRawText());
+    auto text = std::make_shared<QString>(isLarge() ? QString() : textDocument()->toRawText());
+    const QByteArray bytes = largeText();
+    const bool latin1 = isLatin1();
     const QString name = tr("Loading %1").arg(title());
-    return app->jobs().Start(name, {this}, {}, [this, model, text](Job& job, JobProgress& progress) -> std::function<void()> {
+    return app->jobs().Start(name, {this}, {}, [this, model, text, bytes, latin1](Job& job, JobProgress& progress) -> std::function<void()> {
         auto result = std::make_shared<LoadResult>();
         result->table = std::move(*model);
         // Load messages go to the window thread; the load goes on.
         JobSink sink(job);
-        std::string modelText = ModelTextFromView(*text);
-        text->clear();
+        std::string modelText;
+        if (!bytes.isEmpty()) {
+            // A large text is read as it is (UTF-8 or Latin-1 bytes).
+            modelText = latin1 ? QString::fromLatin1(bytes).toStdString() : bytes.toStdString();
+        } else {
+            modelText = ModelTextFromView(*text);
+            text->clear();
+        }
         result->ok = result->table.LoadTable(std::move(modelText), sink, &progress);
         if (!result->ok) {
             result->table.loaded = true;
@@ -155,6 +215,14 @@ void CTableDoc::StartWriter()
     app->jobs().Start(name, {this}, {this}, [this, model](Job&, JobProgress& progress) -> std::function<void()> {
         std::string text;
         model->TableText(text, &progress);
+        // A text too large for the editor stays bytes and shows as a grid.
+        if (static_cast<qsizetype>(text.size()) >= kLargeTextBytes) {
+            auto bytes = std::make_shared<QByteArray>(QByteArray::fromStdString(text));
+            return [this, model, bytes] {
+                SetLargeText(std::move(*bytes), false);
+                WriterFinished(QString(), std::move(*model));
+            };
+        }
         auto viewText = std::make_shared<QString>(ViewTextFromModel(text));
         return [this, model, viewText] { WriterFinished(*viewText, std::move(*model)); };
     });
@@ -163,7 +231,8 @@ void CTableDoc::StartWriter()
 void CTableDoc::WriterFinished(const QString& text, dTable model)
 {
     table = std::move(model);
-    SetViewText(text);
+    if (!isLarge())
+        SetViewText(text);
     CTableView* view = FirstView();
     if (view)
         view->repaint();
@@ -177,8 +246,10 @@ void CTableDoc::WriterFinished(const QString& text, dTable model)
 
 CTableView::CTableView(CTableDoc* document) : CTextView(document)
 {
-    if (document->IsBusy())
+    if (document->IsBusy() || document->isLarge())
         setReadOnly(true);
+    if (document->isLarge())
+        ShowGrid();
 }
 
 CTableDoc* CTableView::GetDocument() const
@@ -252,6 +323,37 @@ void CTableView::OnDefaults()
     }
     if (doc->table.unknownChar != oldUnknownChar)
         doc->ReloadTable();
+}
+
+void CTableView::ShowGrid()
+{
+    CTableDoc* doc = GetDocument();
+    if (grid_ || !doc)
+        return;
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("grid"));
+    grid_->setModel(new TableGridModel(doc));
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 4);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid_->setGeometry(rect());
+    grid_->show();
+}
+
+void CTableView::resizeEvent(QResizeEvent* event)
+{
+    CTextView::resizeEvent(event);
+    if (grid_)
+        grid_->setGeometry(rect());
+}
+
+void CTableDoc::SetLargeText(QByteArray bytes, bool latin1)
+{
+    CDocument::SetLargeText(std::move(bytes), latin1);
+    for (CTextView* view : views())
+        if (auto* tableView = qobject_cast<CTableView*>(view))
+            tableView->ShowGrid();
 }
 
 void CTableView::OnConflictsPosted()

@@ -18,6 +18,8 @@
 #include "model/table.h"
 #include "model/table_options.h"
 
+class QTableView;
+
 namespace veltrane::app {
 
 class CTableView;
@@ -65,6 +67,10 @@ signals:
 
 protected:
     void OnTextEdited() override;
+    bool LargeTextAllowed() const override { return true; }
+
+public:
+    void SetLargeText(QByteArray bytes, bool latin1) override;
 
 private:
     struct LoadResult;
@@ -103,6 +109,17 @@ public:
 
     /// The handler of the message the loader posts when it found conflicts.
     void OnConflictsPosted();
+
+    /// The grid that shows a large table (nullptr for a table shown as text).
+    QTableView* grid() const { return grid_; }
+    /// Shows the document's model in a read-only grid over the text view.
+    void ShowGrid();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QTableView* grid_ = nullptr;
 
 signals:
     /// The loader posted the conflicts found after a load.

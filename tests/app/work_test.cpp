@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
@@ -97,6 +98,7 @@ private slots:
     void closingWhileWorkRunsAsks();
     void enablingFollowsTheEndOfABackgroundLoad();
     void tablesWithTheSameTitleAreBothChoosable();
+    void aMillionExamplesOpenWhileTheWindowAnswers();
 };
 
 void WorkTest::learningAndTestingKeepTheWindowAnswering()
@@ -276,6 +278,42 @@ void WorkTest::tablesWithTheSameTitleAreBothChoosable()
         QVERIFY(chosen.table == first || chosen.table == second);
         QCOMPARE(QFileInfo(chosen.table->pathName()).dir().dirName(), row == 0 ? Q("a") : Q("b"));
     }
+}
+
+void WorkTest::aMillionExamplesOpenWhileTheWindowAnswers()
+{
+    AppFixture f;
+    const QByteArray text = QByteArray::fromStdString(bench::GenerateTableText(1000000, 8, 6, 3, 0));
+    QVERIFY(text.size() > CDocument::kLargeTextBytes);
+    const QString path = f.write(Q("million.d"), text);
+
+    GapMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    auto* table = qobject_cast<CTableDoc*>(f.app->OpenDocumentFile(path));
+    const qint64 shown = clock.elapsed();
+    QVERIFY(table && table->isLarge());
+    QVERIFY(table->IsBusy());
+    // Said in the title bar; shown as a read-only grid.
+    QCOMPARE(f.frame()->mdiArea()->currentSubWindow()->windowTitle(), Q("million.d (large table, read-only)[*]"));
+    QVERIFY(table->FirstView()->grid());
+    QVERIFY(table->FirstView()->isReadOnly());
+    QVERIFY(AppFixture::waitIdle(table, 120000));
+    qInfo("1000000 examples (%lld bytes): window shown after %lld ms, loaded after %lld ms, longest gap %lld ms",
+          static_cast<long long>(text.size()), static_cast<long long>(shown), static_cast<long long>(clock.elapsed()),
+          static_cast<long long>(meter.longest));
+    QVERIFY(shown < 2000);
+    QVERIFY2(meter.longest < 250, qPrintable(QStringLiteral("gap of %1 ms").arg(meter.longest)));
+    QCOMPARE(table->table.exampleCount, 1000000);
+    QCOMPARE(table->FirstView()->grid()->model()->rowCount(), 1000000);
+    QCOMPARE(table->FirstView()->grid()->model()->index(0, 0).data().toString(),
+             QString::fromStdString(table->table.ValueText(0, table->table.code(0, 0))));
+    QVERIFY(f.enabled(cmd::LearnAq));
+
+    // Saved as it was read, byte for byte.
+    const QString copy = f.dir.filePath(Q("copy.d"));
+    QVERIFY(table->DoSave(copy));
+    QVERIFY(f.read(copy) == text);
 }
 
 QTEST_MAIN(WorkTest)
