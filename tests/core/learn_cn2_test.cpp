@@ -224,7 +224,7 @@ TEST(Cn2Learn, ThresholdsAtTheSignificanceOfEachPairOfSelectors)
                 above.significanceThreshold = std::nextafter(at.significanceThreshold, 10.0);
                 const reference::Rules want = reference::LearnCn2(t, at);
                 const std::string got = rulesText(at);
-                EXPECT_EQ(got, WriteCodedRules(std::string(), reference::ToRuleList(want, t.attributeCount),
+                ASSERT_EQ(got, WriteCodedRules(std::string(), reference::ToRuleList(want, t.attributeCount),
                                                static_cast<int>(want.rows.size()), t))
                     << "threshold " << at.significanceThreshold << " from example " << k << ", columns " << a << " "
                     << b;

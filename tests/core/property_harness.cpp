@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace veltrane::property {
 
@@ -20,9 +23,67 @@ constexpr int kLongFactor = 50;
 constexpr auto kShrinkBudget = std::chrono::seconds(8);
 // Larger shrunk tables are written to a file instead of the log.
 constexpr int kPrintRows = 150;
+// A case that uses more processor time has hung: the run ends, naming the
+// seed. (Processor time, so that a busy machine does not trip it.)
+constexpr double kCaseLimit = 30;
+
+// Ends the test program when one case runs past kCaseLimit, so that a fault
+// that makes the core loop for ever still names its case.
+class Watchdog {
+public:
+    explicit Watchdog(std::string name) : name_(std::move(name)), thread_([this] { Watch(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    void Start(std::uint64_t seed)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seed_ = seed;
+        started_ = std::clock();
+    }
+
+private:
+    void Watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_) {
+            if (started_ != std::clock_t(-1) && double(std::clock() - started_) / CLOCKS_PER_SEC > kCaseLimit) {
+                std::fprintf(stderr,
+                             "%s: the case of seed %llu did not finish within %.0f s of processor time (replay: "
+                             "VELTRANE_SEED=%llu)\n",
+                             name_.c_str(), static_cast<unsigned long long>(seed_), kCaseLimit,
+                             static_cast<unsigned long long>(seed_));
+                std::fflush(stderr);
+                std::_Exit(3);
+            }
+            wake_.wait_for(lock, std::chrono::milliseconds(500));
+        }
+    }
+
+    std::string name_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::uint64_t seed_ = 0;
+    std::clock_t started_ = std::clock_t(-1);
+    std::thread thread_;
+};
+
+Watchdog* watchdog = nullptr;
 
 std::string Run(const Check& check, const Case& c)
 {
+    if (watchdog)
+        watchdog->Start(c.seed);
     Rng rng(c.seed * 0x9E3779B97F4A7C15ull + 1);
     return check(c, rng);
 }
@@ -112,6 +173,8 @@ int CheckProperty(const std::string& name, int cases, const Generate& generate, 
         first = std::strtoull(seed, nullptr, 10);
         count = 1;
     }
+    Watchdog guard(name);
+    watchdog = &guard;
     int checked = 0;
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
         Rng rng(seed);
@@ -141,6 +204,7 @@ int CheckProperty(const std::string& name, int cases, const Generate& generate, 
                       << Describe(name, small);
         break;
     }
+    watchdog = nullptr;
     return checked;
 }
 
