@@ -525,7 +525,9 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
 RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink&)
 {
     RuleList rules(table.attributeCount);
-    if (table.attributeCount <= 0 || table.exampleCount <= 0)
+    // A table without examples (a split's empty part) still gets its default
+    // rule, whose decision is then unknown.
+    if (table.attributeCount <= 0 || table.exampleCount < 0)
         return rules;
     Cn2Search search(table, options);
     const CoverageIndex& index = search.index();

@@ -21,12 +21,18 @@ struct LearningResult {
     std::string text;
 };
 
-/// Preconditions in order (57700 error icon, 57693 error icon, AQ only 57703 warning icon), shown through
-/// sink; then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
+/// Preconditions in order (57700 error icon, 57693 error icon, AQ only 57703 warning icon, then
+/// CanWriteRulesOf), shown through sink; then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
 /// protected for CN2), "! Stop Time: " + clock() + "\r\n", and the WriteCodedRules text. clock defaults
 /// to the local time of day as HH:MM:SS. maxStar comes from table.maxStar (below 1 treated as 1).
 LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
                                   MessageSink& sink, const std::function<std::string()>& clock = {});
+
+/// Whether every attribute name and value of the table can be written into
+/// rule set text and read back as itself (see RuleNameFault and
+/// RuleValueFault). Otherwise shows, with the error icon, which name or
+/// value cannot, and returns false.
+bool CanWriteRulesOf(const dTable& table, MessageSink& sink);
 
 /// The local time of day as HH:MM:SS (24-hour clock).
 std::string LocalTimeOfDay();

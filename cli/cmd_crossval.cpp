@@ -12,6 +12,21 @@
 namespace veltrane::cli {
 namespace {
 
+// Whether a learned text holds a rule besides its comment lines.
+bool HasRules(const std::string& text)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] != '!')
+            return true;
+        pos = text.find('\n', pos);
+        if (pos == std::string::npos)
+            break;
+        ++pos;
+    }
+    return false;
+}
+
 int CrossValidate(const std::vector<std::string>& argv)
 {
     auto names = WithCommon(TestOptionNames());
@@ -48,8 +63,10 @@ int CrossValidate(const std::vector<std::string>& argv)
         if (!learned.ok)
             return kRefused;
         // The learned text becomes a rule set document and is built from it.
+        // A fold that learned no rule (AQ on an empty training part) has a
+        // rule set that classifies nothing, not a rule set in error.
         RuleSet rules;
-        if (!rules.Load(learned.text, sink)) {
+        if (HasRules(learned.text) && !rules.Load(learned.text, sink)) {
             rules.hasErrors = 1;
         }
         rules.loadComplete = 1;

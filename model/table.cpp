@@ -46,6 +46,22 @@ inline void SkipComment(std::string_view text, size_t& pos)
     }
 }
 
+// Whether only blanks and comments follow pos before L: a comment after the
+// last example ends the examples, as one between examples is skipped.
+bool OnlyCommentsFrom(std::string_view text, size_t pos, size_t L)
+{
+    while (pos < L) {
+        const char c = text[pos];
+        if (IsBlank(c))
+            ++pos;
+        else if (c == '!')
+            SkipComment(text, pos);
+        else
+            return false;
+    }
+    return true;
+}
+
 inline bool StartsWith(const std::string& t, char a) { return !t.empty() && t[0] == a; }
 inline bool StartsWith(const std::string& t, char a, char b) { return !t.empty() && (t[0] == a || t[0] == b); }
 
@@ -240,7 +256,7 @@ bool dTable::LoadTable(std::string text, MessageSink& sink)
     int S = 0;
     int got = F;
     bool lastValue = true;
-    while (pos < L && lastValue && S == 0) {
+    while (pos < L && lastValue && S == 0 && !OnlyCommentsFrom(t, pos, L)) {
         got = 0;
         for (int k = 0; k < F; ++k) {
             if (pos >= L)
