@@ -12,10 +12,10 @@ namespace veltrane {
 
 namespace {
 
-const char* FaultText(RuleTextFault fault)
+const char* FaultText(RuleTextFault fault, bool negatable = false)
 {
     switch (fault) {
-    case RuleTextFault::TooLong: return text::kFaultTooLong;
+    case RuleTextFault::TooLong: return negatable ? text::kFaultTooLongNegated : text::kFaultTooLong;
     case RuleTextFault::Parenthesis: return text::kFaultParenthesis;
     case RuleTextFault::Comma: return text::kFaultComma;
     case RuleTextFault::Tilde: return text::kFaultTilde;
@@ -27,7 +27,7 @@ const char* FaultText(RuleTextFault fault)
 
 }  // namespace
 
-bool CanWriteRulesOf(const dTable& table, MessageSink& sink)
+bool CanWriteRulesOf(const dTable& table, bool negation, MessageSink& sink)
 {
     for (int a = 0; a < table.attributeCount; ++a) {
         const std::string& name = table.attributeNames[static_cast<size_t>(a)];
@@ -38,11 +38,13 @@ bool CanWriteRulesOf(const dTable& table, MessageSink& sink)
     }
     for (int a = 0; a < table.attributeCount; ++a) {
         const ValueList& values = table.valueLists[static_cast<size_t>(a)];
+        // A decision is never negated.
+        const bool negatable = negation && a != table.decisionIndex;
         for (int i = 0; i < values.size(); ++i) {
             const std::string& value = values[i];
-            if (RuleTextFault fault = RuleValueFault(value); fault != RuleTextFault::None) {
+            if (RuleTextFault fault = RuleValueFault(value, negatable); fault != RuleTextFault::None) {
                 sink.error(Format(text::kRuleValueFault, value.c_str(),
-                                  table.attributeNames[static_cast<size_t>(a)].c_str(), FaultText(fault)));
+                                  table.attributeNames[static_cast<size_t>(a)].c_str(), FaultText(fault, negatable)));
                 return false;
             }
         }
@@ -78,7 +80,8 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
         sink.warning(StringText(msg::kInconsistent));
         return result;
     }
-    if (!CanWriteRulesOf(table, sink))
+    // Only AQ writes negated conditions, and only when negation is allowed.
+    if (!CanWriteRulesOf(table, learner == Learner::Aq && options.allowNegation, sink))
         return result;
     const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
 

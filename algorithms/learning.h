@@ -30,9 +30,10 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
 
 /// Whether every attribute name and value of the table can be written into
 /// rule set text and read back as itself (see RuleNameFault and
-/// RuleValueFault). Otherwise shows, with the error icon, which name or
-/// value cannot, and returns false.
-bool CanWriteRulesOf(const dTable& table, MessageSink& sink);
+/// RuleValueFault; negation: condition values may be written negated).
+/// Otherwise shows, with the error icon, which name or value cannot, and
+/// returns false.
+bool CanWriteRulesOf(const dTable& table, bool negation, MessageSink& sink);
 
 /// The local time of day as HH:MM:SS (24-hour clock).
 std::string LocalTimeOfDay();

@@ -107,7 +107,8 @@ FileWriter::~FileWriter() { Abandon(); }
 
 bool FileWriter::Fail(const std::string& path, int err)
 {
-    error_ = "cannot write " + path + ": " + std::strerror(err);
+    reason_ = std::strerror(err);
+    error_ = "cannot write " + path + ": " + reason_;
     Abandon();
     return false;
 }
@@ -116,6 +117,7 @@ bool FileWriter::Open(const std::string& path)
 {
     Abandon();
     error_.clear();
+    reason_.clear();
     path_ = path;
     if (path.empty())
         return Fail(path, ENOENT);

@@ -37,8 +37,10 @@ public:
     /// Drops the write: the temporary file goes, the target stays.
     void Abandon();
 
-    /// The reason of the last failure, in words ("cannot write PATH: reason").
+    /// The last failure in words ("cannot write PATH: reason").
     const std::string& error() const { return error_; }
+    /// Its reason alone ("Permission denied").
+    const std::string& reason() const { return reason_; }
     /// Whether the target is written in place (a device, FIFO or socket).
     bool inPlace() const { return inPlace_; }
 
@@ -49,6 +51,7 @@ private:
     std::string target_;  ///< the file finally written (symbolic links followed)
     std::string temp_;    ///< the temporary file, empty when writing in place
     std::string error_;
+    std::string reason_;
     int fd_ = -1;
     int slot_ = -1;  ///< where a signal handler finds the temporary file
     bool inPlace_ = false;

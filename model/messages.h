@@ -143,6 +143,8 @@ inline constexpr const char* kRuleValueFault =
     "The value \"%s\" of the attribute \"%s\" cannot be written in a rule set: %s.\n"
     "Change it in the table before generating rules.";
 inline constexpr const char* kFaultTooLong = "it is longer than 255 characters";
+inline constexpr const char* kFaultTooLongNegated =
+    "it is longer than 254 characters, and its negation adds a \"~\" to it";
 inline constexpr const char* kFaultParenthesis = "it contains \")\"";
 inline constexpr const char* kFaultComma = "it contains \",\"";
 inline constexpr const char* kFaultTilde = "it begins with \"~\", which a rule reads as negation";

@@ -31,9 +31,9 @@ RuleTextFault RuleNameFault(std::string_view name, bool isDecision)
     return RuleTextFault::None;
 }
 
-RuleTextFault RuleValueFault(std::string_view value)
+RuleTextFault RuleValueFault(std::string_view value, bool negatable)
 {
-    if (value.size() > kRuleTextLimit)
+    if (value.size() + (negatable ? 1 : 0) > kRuleTextLimit)
         return RuleTextFault::TooLong;
     if (value.find(')') != std::string_view::npos)
         return RuleTextFault::Parenthesis;

@@ -17,7 +17,7 @@ bool IsTableToken(std::string_view text);
 /// itself, or None.
 enum class RuleTextFault {
     None,
-    TooLong,       ///< longer than the 255 characters a rule set holds
+    TooLong,       ///< longer than the 255 characters a rule set holds (254 with a "~" to come)
     Parenthesis,   ///< ")" ends a name or value in a rule
     Comma,         ///< "," ends a name in a rule
     Tilde,         ///< a leading "~" reads as negation
@@ -27,7 +27,8 @@ enum class RuleTextFault {
 /// The fault of an attribute name in a rule; isDecision: the decision
 /// attribute, whose name is never read as "TRUE".
 RuleTextFault RuleNameFault(std::string_view name, bool isDecision);
-/// The fault of a value in a rule.
-RuleTextFault RuleValueFault(std::string_view value);
+/// The fault of a value in a rule; negatable: the value may be written
+/// negated, with a "~" in front that counts towards the limit.
+RuleTextFault RuleValueFault(std::string_view value, bool negatable);
 
 }  // namespace veltrane
