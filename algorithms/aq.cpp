@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "algorithms/cn2.h"
+#include "algorithms/rule_learners.h"
 
 namespace veltrane {
 
@@ -354,7 +355,12 @@ bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& compl
     bool stop = false;
     bool endless = false;
     int neg = FindCoveredNegative(cursor);
+    int steps = 0;
     while (neg >= 0) {
+        if (progress_ && (++steps & 63) == 0 && progress_->StopRequested()) {
+            stopped_ = true;
+            break;
+        }
         const std::vector<int>& cells = star_.cells();
         uint64_t h = HashInts(cells.data(), cells.size(), 1469598103934665603ull);
         const int meta[3] = {cursor, static_cast<int>(metList.size()), stop ? 1 : 0};
@@ -388,20 +394,64 @@ bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& compl
     return true;
 }
 
-RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink)
+void DropInsignificantRules(RuleList& rules, const dTable& table, double confidence)
+{
+    const double threshold = ChiSquareQuantile(confidence, 1);
+    const std::vector<int> classCounts = ClassCounts(table);
+    RuleList kept(rules.columns());
+    for (int i = 0; i < rules.size(); ++i) {
+        const int decision = rules.row(i)[table.decisionIndex];
+        const int ofDecision = decision > 0 && decision < static_cast<int>(classCounts.size())
+                                   ? classCounts[static_cast<size_t>(decision)]
+                                   : 0;
+        const int strength = rules.strengths[static_cast<size_t>(i)];
+        const int spread = rules.spreads[static_cast<size_t>(i)];
+        if (LikelihoodRatio({strength, spread - strength}, {ofDecision, table.exampleCount - ofDecision}) > threshold)
+            kept.push_back(rules.row(i), strength, spread, rules.conditionCounts[static_cast<size_t>(i)]);
+    }
+    rules = std::move(kept);
+}
+
+// The rules as LearnAq returns them: through the noise filter when it is on.
+static RuleList Filtered(RuleList rules, const dTable& table, const TableOptions& options)
+{
+    if (options.learners.aqRuleSignificance > 0)
+        DropInsignificantRules(rules, table, options.learners.aqRuleSignificance);
+    return rules;
+}
+
+RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress)
 {
     RuleList rules(table.attributeCount);
     if (table.attributeCount <= 0 || table.exampleCount <= 0)
         return rules;
+    ProgressMeter meter(progress, table.exampleCount);
+    const auto stop = [&table, progress]() {
+        if (progress)
+            progress->MarkStopped();
+        return RuleList(table.attributeCount);
+    };
     AqSearch search(table, options);
+    search.setProgress(progress);
     std::vector<int> complex;
+    // Work done: the positive examples covered, concept after concept.
+    std::int64_t doneBefore = 0;
     for (int decision = 1; decision <= table.decisionValueCount; ++decision) {
         search.StartConcept(decision);
         const int firstNegative = search.FirstNegative();
+        int positives = 0;
+        if (meter.active()) {
+            positives = search.UncoveredCount();
+            if (!meter.Phase(doneBefore, Format("concept %d of %d", decision, table.decisionValueCount)))
+                return stop();
+        }
         for (int seed = search.NextSeed(); seed >= 0; seed = search.NextSeed()) {
-            if (!search.LearnComplex(seed, firstNegative, complex)) {
+            const bool finished = search.LearnComplex(seed, firstNegative, complex);
+            if (search.stopped())
+                return stop();
+            if (!finished) {
                 sink.warning(StringText(msg::kEndlessLoop));
-                return rules;
+                return Filtered(std::move(rules), table, options);
             }
             search.CoverPositives(complex.data());
             if (!search.covered(seed)) {
@@ -410,9 +460,13 @@ RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& 
                 search.MarkCovered(seed);
             }
             StoreLearnedRule(rules, complex.data(), decision, search.index(), options);
+            if (meter.active() && !meter.Step(doneBefore + positives - search.UncoveredCount()))
+                return stop();
         }
+        doneBefore += positives;
     }
-    return rules;
+    meter.Finish();
+    return Filtered(std::move(rules), table, options);
 }
 
 }  // namespace veltrane

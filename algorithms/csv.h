@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/messages.h"
+#include "model/progress.h"
 
 namespace veltrane {
 
@@ -25,10 +26,11 @@ struct CsvProblem {
 /// become "_" and an empty field becomes "?"; an empty line stays a line
 /// without values. The header gives the flags "A1" and, for the last column,
 /// "D" (an empty first line gives no flags and no names). Lines of different
-/// lengths are written as they are. Empty when the data holds no line. A
-/// field that would not load back as itself (see IsTableToken) is written
-/// all the same and reported in problem.
-std::string CsvTableText(std::string_view data, CsvProblem* problem = nullptr);
+/// lengths are written as they are. Empty when the data holds no line, or
+/// when stopped (progress is then marked stopped). A field that would not
+/// load back as itself (see IsTableToken) is written all the same and
+/// reported in problem.
+std::string CsvTableText(std::string_view data, Progress* progress = nullptr, CsvProblem* problem = nullptr);
 
 /// Whether the text that CSV data gave may become a table: false, after a
 /// warning through sink naming the line, when a field cannot be held (see
@@ -42,7 +44,9 @@ bool CsvTextIsSound(const CsvProblem& problem, const std::string& text, const st
 /// opened or read, or holds no line, shows the open or the data message
 /// (warning icon) naming path and the cause (errno, 0 for none) and returns
 /// false. What CsvTextIsSound refuses is refused the same way, so that no
-/// example is lost without a word. path is shown as given: pass the full path.
-bool ImportCsvFile(const std::string& path, MessageSink& sink, std::string& text);
+/// example is lost without a word. path is shown as given: pass the full
+/// path. A stopped run returns false without a message, text empty, and
+/// marks progress stopped.
+bool ImportCsvFile(const std::string& path, MessageSink& sink, std::string& text, Progress* progress = nullptr);
 
 }  // namespace veltrane

@@ -6,18 +6,24 @@
 #include <string>
 
 #include "model/messages.h"
+#include "model/progress.h"
 #include "model/table.h"
 #include "model/table_options.h"
 
 namespace veltrane {
 
-enum class Learner { Aq, Cn2 };
+/// AQ and CN2 as they have always been, and the learners beside them: CN2
+/// with the likelihood-ratio test (an ordered list or an unordered set) and
+/// the RIPPER-style learner (see rule_learners.h).
+enum class Learner { Aq, Cn2, Cn2Standard, Cn2StandardUnordered, Ripper };
 
 /// The outcome of a learning command: ok is false when a precondition
 /// refused the table (its message has been shown); text is the new rule set
 /// document's text.
 struct LearningResult {
     bool ok = false;
+    /// The run saw progress's stop request: no text, ok false.
+    bool stopped = false;
     std::string text;
 };
 
@@ -25,8 +31,11 @@ struct LearningResult {
 /// CanWriteRulesOf), shown through sink; then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
 /// protected for CN2), "! Stop Time: " + clock() + "\r\n", and the WriteCodedRules text. clock defaults
 /// to the local time of day as HH:MM:SS. maxStar comes from table.maxStar (below 1 treated as 1).
+/// progress follows the procedure, then absorption; a stop leaves stopped set and no text.
+/// The learners beside AQ and CN2 go through RunRuleLearner, which refuses only a table in error.
 LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
-                                  MessageSink& sink, const std::function<std::string()>& clock = {});
+                                  MessageSink& sink, const std::function<std::string()>& clock = {},
+                                  Progress* progress = nullptr);
 
 /// Whether every attribute name and value of the table can be written into
 /// rule set text and read back as itself (see RuleNameFault and

@@ -3,6 +3,7 @@
 
 #include "algorithms/learning.h"
 #include "cli/cli.h"
+#include "cli/learners.h"
 
 namespace veltrane::cli {
 namespace {
@@ -10,14 +11,17 @@ namespace {
 int Learn(const std::vector<std::string>& argv)
 {
     auto options = WithCommon(TableSettingOptions());
+    options.merge(LearnerOptionNames("seed"));
+    options["unordered"] = false;
     Args args(argv, options);
     if (args.positional.size() != 2)
-        throw UsageError{"expected a learner (aq or cn2) and one input file"};
+        throw UsageError{std::string("expected a learner (") + kLearnerNames + ") and one input file"};
     const std::string& name = args.positional[0];
-    if (name != "aq" && name != "cn2")
-        throw UsageError{"unknown learner '" + name + "' (use aq or cn2)"};
-    const Learner learner = name == "aq" ? Learner::Aq : Learner::Cn2;
-    const TableSettings s = ReadTableSettings(args);
+    if (args.has("unordered") && name != "cn2-standard")
+        throw UsageError{"--unordered belongs to cn2-standard"};
+    const Learner learner = LearnerOfName(name, args.has("unordered"));
+    TableSettings s = ReadTableSettings(args);
+    ReadLearnerOptions(args, "seed", s.options.learners);
     StderrSink sink;
     LoadedTable t = LoadTableFile(args.positional[1], args, sink, s.unknownChar, s.maxStar);
 
@@ -43,9 +47,11 @@ int Learn(const std::vector<std::string>& argv)
 
 const Registrar kLearn(
     {"learn",
-     "learn aq|cn2 TABLE.d [--maxstar N] [--threshold X] [--negation on|off] [--drop-during on|off]\n"
-     "       [--drop-after on|off] [--absorption on|off] [--unknown-char C] [-o FILE]",
-     "learn rules from a decision table: unordered rules with AQ, an ordered list with CN2",
+     "learn aq|cn2|cn2-standard|ripper TABLE.d [--maxstar N] [--threshold X] [--negation on|off]\n"
+     "       [--drop-during on|off] [--drop-after on|off] [--absorption on|off] [--unknown-char C]\n"
+     "       [--aq-significance X] [--unordered] [--significance X] [--negated on|off] [--seed S]\n"
+     "       [--passes K] [-o FILE]",
+     "learn rules from a decision table: AQ, CN2, CN2 with the likelihood-ratio test, or RIPPER-style",
      "The result is the text of the new rule set: the start and stop times as comment\n"
      "lines, then one rule per line with its strength and spread.\n"
      "\n"
@@ -58,9 +64,25 @@ const Registrar kLearn(
      "  --absorption on|off    remove rules that a more general rule covers [on]\n"
      "  --unknown-char C       the character of unknown values in the table [?]\n"
      "  --subtables K, --train P  accepted for uniformity; learning does not use them\n"
+     "  --aq-significance X    AQ keeps only rules whose likelihood-ratio test reaches\n"
+     "                         confidence X (0.5 to 0.999); 0 keeps every rule [0]\n"
      "\n"
-     "A table with unknown values or errors is refused; AQ also refuses a table with\n"
-     "conflicting examples.\n"
+     "cn2-standard: CN2 with the likelihood-ratio significance test on counts and the\n"
+     "Laplace accuracy estimate; an ordered list ending with a default rule, or with\n"
+     "--unordered one rule set learned class by class (no default rule). The beam\n"
+     "width is --maxstar.\n"
+     "  --significance X       confidence level of the test, 0 to 0.999 [0.95]\n"
+     "  --negated on|off       cn2-standard and ripper may also test \"known and not v\"\n"
+     "                         on columns with more than two values [off]\n"
+     "ripper: rules grown by information gain and pruned on a held-out third, class\n"
+     "by class from the rarest; the most frequent class is the default rule.\n"
+     "  --seed S               seed of the grow/prune splits, 0 or more [1]\n"
+     "  --passes K             optimization passes, 0 to 10 [2]\n"
+     "cn2-standard and ripper learn from tables with unknown values and conflicting\n"
+     "examples and do not apply the simplification settings.\n"
+     "\n"
+     "AQ and CN2 refuse a table with unknown values or errors; AQ also refuses a\n"
+     "table with conflicting examples.\n"
      "\n"
      "Environment:\n"
      "  VELTRANE_FIXED_TIME    when set, its value stands for the time of day in the\n"

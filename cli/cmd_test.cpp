@@ -1,5 +1,6 @@
 // The Rule Accuracy Test: test RULES.r TABLE.d.
 #include "algorithms/classify.h"
+#include "algorithms/evaluation.h"
 #include "cli/test_options.h"
 
 namespace veltrane::cli {
@@ -64,6 +65,7 @@ int Test(const std::vector<std::string>& argv)
 {
     auto names = WithCommon(TestOptionNames());
     names["unknown-char"] = true;
+    names["confusion"] = false;
     Args args(argv, names);
     if (args.positional.size() != 2)
         throw UsageError{"expected 2 input files"};
@@ -72,9 +74,12 @@ int Test(const std::vector<std::string>& argv)
     StderrSink sink;
     LoadedRules r = LoadRulesFile(args.positional[0], args, sink);
     LoadedTable t = LoadTableFile(args.positional[1], args, sink, settings.unknownChar);
-    AccuracyRun run = RunRuleAccuracyTest(t.table, t.title, r.rules, r.title, test.For(r.rules), sink);
+    const CheckerOptions options = test.For(r.rules);
+    AccuracyRun run = RunRuleAccuracyTest(t.table, t.title, r.rules, r.title, options, sink);
     if (!run.ok)
         return kRefused;
+    if (args.has("confusion"))
+        run.report += "\r\n" + ConfusionText(ConfusionOfRun(t.table, r.rules, options, run));
     WriteOutput(args, run.report);
     return kDone;
 }
@@ -82,13 +87,16 @@ int Test(const std::vector<std::string>& argv)
 const Registrar kTest({"test",
                        "test RULES.r TABLE.d [--ordered|--unordered] [--no-default-rule] "
                        "[--vote strength|spec-strength|spec-strength-spread] [--report LIST] [--unknown-char C] "
-                       "[-o FILE]",
+                       "[--confusion] [-o FILE]",
                        "apply a rule set to a decision table and write the statistics report",
                        "The order is the rule set's own (unordered unless it holds a \"( TRUE )\" rule)\n"
                        "unless --ordered or --unordered is given. Unordered classification votes with\n"
                        "--vote (default spec-strength); ordered classification lets a default rule fire\n"
                        "unless --no-default-rule is given. LIST is a comma list of attributes,\n"
-                       "concepts, examples, or all: the report sections besides the general statistics.\n",
+                       "concepts, examples, or all: the report sections besides the general statistics.\n"
+                       "--confusion adds, after the report, the confusion matrix (actual decision by\n"
+                       "predicted decision, with a column of unclassified examples) and per class the\n"
+                       "precision, recall, F1 and support (\"-\" where a measure is undefined).\n",
                        Test});
 
 }  // namespace

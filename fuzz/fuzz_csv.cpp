@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string csv(reinterpret_cast<const char*>(data), size);
     CsvProblem problem;
-    const std::string text = CsvTableText(csv, &problem);
+    const std::string text = CsvTableText(csv, nullptr, &problem);
     CountingSink refusals;
     if (text.empty() || !CsvTextIsSound(problem, text, "fuzz.csv", refusals)) {
         Require(text.empty() || refusals.count == 1);

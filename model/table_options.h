@@ -1,6 +1,8 @@
 // The per-table settings that the Defaults dialog edits and the algorithms read.
 #pragma once
 
+#include "model/learner_options.h"
+
 namespace veltrane {
 
 /// Settings of one table document besides the two the model carries itself
@@ -14,6 +16,7 @@ struct TableOptions {
     bool absorption = true;
     bool allowNegation = true;
     bool dropAfterGeneration = false;
+    LearnerOptions learners;
 };
 
 /// Checks the settings against the ranges that the Defaults dialog accepts,

@@ -1,0 +1,205 @@
+#include "algorithms/rule_learners.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "algorithms/cn2_standard.h"
+#include "algorithms/ripper.h"
+
+namespace veltrane {
+
+namespace {
+
+// The regularized lower incomplete gamma function P(a, x): by its series
+// below a + 1, by the continued fraction of its complement above.
+double LowerGammaRegularized(double a, double x)
+{
+    if (x <= 0)
+        return 0;
+    const double logFront = a * std::log(x) - x - std::lgamma(a);
+    if (x < a + 1) {
+        double term = 1.0 / a;
+        double sum = term;
+        for (int n = 1; n < 1000; ++n) {
+            term *= x / (a + n);
+            sum += term;
+            if (std::fabs(term) < std::fabs(sum) * 1e-15)
+                break;
+        }
+        return std::min(1.0, sum * std::exp(logFront));
+    }
+    // Modified Lentz evaluation of the continued fraction for Q(a, x).
+    const double tiny = 1e-300;
+    double b = x + 1 - a;
+    double c = 1 / tiny;
+    double d = 1 / b;
+    double h = d;
+    for (int i = 1; i < 1000; ++i) {
+        const double an = -i * (i - a);
+        b += 2;
+        d = an * d + b;
+        if (std::fabs(d) < tiny)
+            d = tiny;
+        c = b + an / c;
+        if (std::fabs(c) < tiny)
+            c = tiny;
+        d = 1 / d;
+        const double delta = d * c;
+        h *= delta;
+        if (std::fabs(delta - 1) < 1e-15)
+            break;
+    }
+    return std::max(0.0, 1.0 - std::exp(logFront) * h);
+}
+
+}  // namespace
+
+double LikelihoodRatio(const std::vector<int>& observed, const std::vector<int>& prior)
+{
+    double n = 0, total = 0;
+    for (size_t i = 0; i < observed.size(); ++i) {
+        n += observed[i];
+        total += prior[i];
+    }
+    if (n <= 0 || total <= 0)
+        return 0;
+    double sum = 0;
+    for (size_t i = 0; i < observed.size(); ++i) {
+        if (observed[i] <= 0)
+            continue;
+        const double expected = n * prior[i] / total;
+        sum += observed[i] * std::log(observed[i] / expected);
+    }
+    return 2 * sum;
+}
+
+double ChiSquareQuantile(double confidence, int dof)
+{
+    if (confidence <= 0 || dof < 1)
+        return 0;
+    const double a = dof / 2.0;
+    auto cdf = [a](double x) { return LowerGammaRegularized(a, x / 2); };
+    double hi = std::max(1.0, static_cast<double>(dof));
+    while (cdf(hi) < confidence && hi < 1e7)
+        hi *= 2;
+    double lo = 0;
+    for (int i = 0; i < 200 && hi - lo > 1e-12 * hi; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (cdf(mid) < confidence)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return hi;
+}
+
+ValueTally::ValueTally(const dTable& table, int categories) : table_(table), categories_(std::max(categories, 1))
+{
+    const int columns = table.attributeCount;
+    valueCounts_.assign(static_cast<size_t>(columns), 0);
+    for (int a = 0; a < columns && a < static_cast<int>(table.valueLists.size()); ++a)
+        valueCounts_[static_cast<size_t>(a)] = table.valueLists[static_cast<size_t>(a)].size();
+    for (int k = 0; k < table.exampleCount; ++k)
+        for (int a = 0; a < columns; ++a)
+            valueCounts_[static_cast<size_t>(a)] = std::max(valueCounts_[static_cast<size_t>(a)], table.code(k, a));
+    offsets_.assign(static_cast<size_t>(columns) + 1, 0);
+    for (int a = 0; a < columns; ++a)
+        offsets_[static_cast<size_t>(a) + 1] =
+            offsets_[static_cast<size_t>(a)] + (valueCounts_[static_cast<size_t>(a)] + 1) * categories_;
+    counts_.assign(static_cast<size_t>(offsets_[static_cast<size_t>(columns)]), 0);
+}
+
+void ValueTally::Fill(const std::vector<int>& examples, const std::vector<int>& category, const std::vector<char>& skip)
+{
+    std::fill(counts_.begin(), counts_.end(), 0);
+    const int columns = table_.attributeCount;
+    std::vector<int> used;
+    for (int a = 0; a < columns; ++a)
+        if (!skip[static_cast<size_t>(a)])
+            used.push_back(a);
+    int* counts = counts_.data();
+    for (int k : examples) {
+        const int cat = category[static_cast<size_t>(k)];
+        if (cat < 0)
+            continue;
+        const int* row = table_.row(k);
+        for (int a : used) {
+            const int v = row[a];
+            if (v > 0)
+                ++counts[offsets_[static_cast<size_t>(a)] + v * categories_ + cat];
+        }
+    }
+}
+
+std::vector<int> DecisionCodes(const dTable& table)
+{
+    std::vector<int> codes(static_cast<size_t>(table.exampleCount), -1);
+    for (int k = 0; k < table.exampleCount; ++k) {
+        const int j = table.code(k, table.decisionIndex);
+        codes[static_cast<size_t>(k)] = j > 0 ? j : -1;
+    }
+    return codes;
+}
+
+RuleList StoreRules(const std::vector<LearnedRule>& learned, const CoverageIndex& index)
+{
+    const dTable& table = index.table();
+    const int columns = table.attributeCount;
+    RuleList rules(columns);
+    ExampleSet cover;
+    std::vector<int> rule;
+    for (const LearnedRule& r : learned) {
+        rule = r.complex;
+        rule.resize(static_cast<size_t>(columns), 0);
+        rule[static_cast<size_t>(table.decisionIndex)] = r.decision;
+        index.Cover(rule.data(), cover);
+        const int spread = cover.count();
+        const int strength = cover.countAnd(index.decisionSet(r.decision));
+        rules.push_back(rule.data(), strength, spread, ConditionCount(rule.data(), columns, table.decisionIndex));
+    }
+    return rules;
+}
+
+std::optional<RuleList> LearnRules(Learner learner, const dTable& table, const TableOptions& options,
+                                   Progress* progress)
+{
+    std::optional<RuleList> rules;
+    switch (learner) {
+    case Learner::Cn2Standard:
+    case Learner::Cn2StandardUnordered:
+        rules = LearnCn2Standard(table, options, learner == Learner::Cn2StandardUnordered, progress);
+        break;
+    case Learner::Ripper:
+        rules = LearnRipper(table, options, progress);
+        break;
+    case Learner::Aq:
+    case Learner::Cn2:
+        return RuleList(table.attributeCount);
+    }
+    if (!rules && progress)
+        progress->MarkStopped();
+    return rules;
+}
+
+LearningResult RunRuleLearner(Learner learner, const dTable& table, const TableOptions& options, MessageSink& sink,
+                              const std::function<std::string()>& clock, Progress* progress)
+{
+    LearningResult result;
+    if (table.inError || !table.loaded || table.attributeCount < 1 || table.exampleCount < 1) {
+        sink.error(StringText(msg::kTableErrorsLearn));
+        return result;
+    }
+    const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
+    std::string header = text::kStartTime + now() + "\r\n";
+    std::optional<RuleList> rules = LearnRules(learner, table, options, progress);
+    if (!rules) {
+        result.stopped = true;
+        return result;
+    }
+    header += text::kStopTime + now() + "\r\n";
+    result.text = WriteCodedRules(header, *rules, rules->size(), table);
+    result.ok = true;
+    return result;
+}
+
+}  // namespace veltrane

@@ -1,0 +1,100 @@
+// The learners that stand beside AQ and CN2: CN2 with the likelihood-ratio
+// test and the Laplace estimate (an ordered decision list, or unordered rules
+// learned class by class), and a RIPPER-style learner. This file holds what
+// they share: the statistics, a flat tally of (column, value, category)
+// counts, and the frame that turns a learner's rules into rule set text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "algorithms/coverage.h"
+#include "algorithms/learning.h"
+#include "model/coded.h"
+#include "model/messages.h"
+#include "model/progress.h"
+#include "model/table.h"
+#include "model/table_options.h"
+
+namespace veltrane {
+
+/// The likelihood-ratio statistic 2 * sum of f * ln(f / e) of observed counts
+/// f against expected counts e = n * prior / priorTotal, n being the sum of
+/// the observed counts. Categories with f = 0 add nothing; 0 when n or
+/// priorTotal is 0. observed and prior are indexed alike.
+double LikelihoodRatio(const std::vector<int>& observed, const std::vector<int>& prior);
+
+/// The value x with P(X <= x) = confidence for a chi-square variable X with
+/// dof degrees of freedom (dof >= 1, 0 <= confidence < 1).
+double ChiSquareQuantile(double confidence, int dof);
+
+/// The Laplace accuracy estimate (correct + 1) / (covered + classes).
+inline double LaplaceAccuracy(int correct, int covered, int classes)
+{
+    return (correct + 1.0) / (covered + static_cast<double>(classes));
+}
+
+/// Counts per (column, value, category) of a list of examples, in one flat
+/// array: a pass over the examples fills every column at once. Unknown
+/// values (code 0) are not counted.
+class ValueTally {
+public:
+    /// Sizes the tally for table and categories 0 .. categories-1.
+    ValueTally(const dTable& table, int categories);
+
+    int categories() const { return categories_; }
+    /// The largest value code of column a.
+    int valueCount(int a) const { return valueCounts_[static_cast<size_t>(a)]; }
+
+    /// Sets every count to 0, then counts each listed example k of category
+    /// category[k] (a negative category skips the example) in every column
+    /// whose skip entry is 0.
+    void Fill(const std::vector<int>& examples, const std::vector<int>& category, const std::vector<char>& skip);
+
+    int at(int a, int v, int cat) const
+    {
+        return counts_[static_cast<size_t>(offsets_[static_cast<size_t>(a)] + v * categories_ + cat)];
+    }
+    const int* cell(int a, int v) const { return &counts_[static_cast<size_t>(offsets_[static_cast<size_t>(a)] + v * categories_)]; }
+
+private:
+    const dTable& table_;
+    int categories_ = 1;
+    std::vector<int> valueCounts_;
+    std::vector<int> offsets_;
+    std::vector<int> counts_;
+};
+
+/// A learned rule before it is stored: the complex as a coded rule and its decision.
+struct LearnedRule {
+    std::vector<int> complex;
+    int decision = 0;
+};
+
+/// The rule list of learned rules: each gets its strength (covered examples
+/// of its decision) and spread (covered examples) over the whole table.
+RuleList StoreRules(const std::vector<LearnedRule>& learned, const CoverageIndex& index);
+
+/// The decision code of every example, -1 for an unknown decision.
+std::vector<int> DecisionCodes(const dTable& table);
+
+/// Learns rules from table with the learner and writes them as rule set
+/// text after the "! Start Time: " and "! Stop Time: " lines, as the AQ and
+/// CN2 command does. Only a table in error (or never loaded) is refused, with
+/// 57693; unknown values and conflicting examples are learned from. The
+/// table's simplification settings are not applied: these learners prune
+/// their rules themselves. The settings must be valid (CheckLearnerOptions).
+/// learner is Cn2Standard, Cn2StandardUnordered or Ripper. A stop request
+/// leaves stopped set (and progress marked stopped) and no text.
+LearningResult RunRuleLearner(Learner learner, const dTable& table, const TableOptions& options,
+                                 MessageSink& sink, const std::function<std::string()>& clock = {},
+                                 Progress* progress = nullptr);
+
+/// The rules of one learner without the frame; nullopt when stopped.
+std::optional<RuleList> LearnRules(Learner learner, const dTable& table, const TableOptions& options,
+                                   Progress* progress = nullptr);
+
+}  // namespace veltrane
