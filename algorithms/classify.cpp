@@ -67,8 +67,15 @@ int FitRules(const RuleSet& rules, const dTable& table, bool unordered, FittedRu
                 const bool negated = !value.empty() && value[0] == '~';
                 if (negated)
                     value.remove_prefix(1);
-                const int code = table.valueLists[static_cast<size_t>(a)].find(value);
-                if (code > 0) {
+                int code = table.valueLists[static_cast<size_t>(a)].find(value);
+                if (negated && !value.empty() && value[0] == '~') {
+                    // What is left after one "~" is looked up as CodeOfValue
+                    // reads it, so a second "~" negates once more (as the
+                    // coding for dropping conditions and absorption does).
+                    const int inner = table.CodeOfValue(value, a);
+                    code = inner == -1 ? 0 : inner;
+                }
+                if (code != 0) {
                     row[a] = negated ? -code : code;
                 } else if (negated) {
                     // Differing from a value the table lacks holds for every example.

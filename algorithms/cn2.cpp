@@ -625,7 +625,9 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
 RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink&, Progress* progress)
 {
     RuleList rules(table.attributeCount);
-    if (table.attributeCount <= 0 || table.exampleCount <= 0)
+    // A table without examples (a split's empty part) still gets its default
+    // rule, whose decision is then unknown.
+    if (table.attributeCount <= 0 || table.exampleCount < 0)
         return rules;
     const auto stop = [&table, progress]() {
         if (progress)

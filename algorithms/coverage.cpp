@@ -18,7 +18,9 @@ constexpr size_t kDenseByteBudget = size_t(256) << 20;
 
 // The counting loops are the learners' innermost work; where the processor
 // has a population count instruction they use it (chosen at load time).
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Not under the thread sanitizer, whose run-time is not ready when the
+// choice is made and crashes before main.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELTRANE_NO_TARGET_CLONES)
 #define VELTRANE_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #define VELTRANE_POPCOUNT_CLONES

@@ -6,31 +6,44 @@
 #include <filesystem>
 #include <memory>
 
+#include "model/table.h"
+#include "model/token_check.h"
+
 namespace veltrane {
 
 namespace {
 
 // Appends the fields of one line, separated by single blanks. In a line that
 // holds anything, an empty field is an unknown value; an empty line has no
-// values at all.
-void AppendFields(std::string& out, std::string_view line)
+// values at all. Returns false, with the offending field in bad, when a field
+// would not load back as the value written (a "!" would start a comment and
+// hide the rest of the line; a tab or another control character would split
+// or lose the value).
+bool AppendFields(std::string& out, std::string_view line, std::string& bad)
 {
     if (line.empty())
-        return;
-    bool fieldEmpty = true;
+        return true;
+    bool ok = true;
+    size_t start = out.size();
+    auto endField = [&]() {
+        if (out.size() == start)
+            out += '?';
+        else if (ok && !IsTableToken(std::string_view(out).substr(start))) {
+            ok = false;
+            bad.assign(out, start);
+        }
+    };
     for (char c : line) {
         if (c == ',') {
-            if (fieldEmpty)
-                out += '?';
+            endField();
             out += ' ';
-            fieldEmpty = true;
+            start = out.size();
         } else {
             out += c == ' ' ? '_' : c;
-            fieldEmpty = false;
         }
     }
-    if (fieldEmpty)
-        out += '?';
+    endField();
+    return ok;
 }
 
 // Builds the table text from the data fed to it piece by piece, so that a
@@ -56,6 +69,8 @@ public:
         }
         Process(data);
     }
+
+    const CsvProblem& problem() const { return problem_; }
 
     std::string Finish()
     {
@@ -120,18 +135,31 @@ private:
 
     void Line(std::string_view line)
     {
+        ++lines_;
+        std::string bad;
+        bool ok;
+        // An empty line has no fields, so an empty header has no flags.
+        const size_t columns = line.empty() ? 0 : static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
         if (header_) {
             header_ = false;
-            const size_t columns = static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+            problem_.headerFields = columns;
             out_ += "< ";
             for (size_t c = 1; c < columns; ++c)
                 out_ += "A1 ";
-            out_ += "D >\r\n[ ";
-            AppendFields(out_, line);
+            out_ += columns > 0 ? "D >\r\n[ " : " >\r\n[ ";
+            ok = AppendFields(out_, line, bad);
             out_ += " ]\r\n";
         } else {
-            AppendFields(out_, line);
+            ok = AppendFields(out_, line, bad);
             out_ += " ;\r\n";
+            if (columns != problem_.headerFields && problem_.raggedLine == 0) {
+                problem_.raggedLine = lines_;
+                problem_.raggedFields = columns;
+            }
+        }
+        if (!ok && problem_.line == 0) {
+            problem_.line = lines_;
+            problem_.field = std::move(bad);
         }
     }
 
@@ -140,6 +168,8 @@ private:
     bool header_ = true;
     bool begun_ = false;
     bool afterCR_ = false;  ///< the last piece ended with a CR that ended a line
+    size_t lines_ = 0;
+    CsvProblem problem_;
 };
 
 }  // namespace
@@ -154,7 +184,7 @@ std::string ReadPhase(std::int64_t done, std::int64_t total)
 
 }  // namespace
 
-std::string CsvTableText(std::string_view data, Progress* progress)
+std::string CsvTableText(std::string_view data, Progress* progress, CsvProblem* problem)
 {
     CsvTextBuilder builder;
     builder.Reserve(data.size());
@@ -167,7 +197,35 @@ std::string CsvTableText(std::string_view data, Progress* progress)
         builder.Feed(data.substr(at, kPiece));
     }
     meter.Finish();
-    return builder.Finish();
+    std::string text = builder.Finish();
+    if (problem)
+        *problem = builder.problem();
+    return text;
+}
+
+bool CsvTextIsSound(const CsvProblem& problem, const std::string& text, const std::string& path,
+                    MessageSink& sink)
+{
+    if (problem.line != 0) {
+        sink.warning(Format(text::kCsvBadField, problem.line, path.c_str(), problem.field.c_str()));
+        return false;
+    }
+    if (problem.raggedLine != 0) {
+        // Lines of unequal length normally make the load fail, which tells
+        // the user; only when the table loads anyway would its examples be
+        // silently out of place.
+        class Silent : public MessageSink {
+        public:
+            Answer show(MessageKind, const std::string&, const std::string&) override { return Answer::Ok; }
+        } silent;
+        dTable probe;
+        if (probe.LoadTable(text, silent)) {
+            sink.warning(Format(text::kCsvRaggedLine, problem.raggedLine, path.c_str(), problem.raggedFields,
+                                problem.headerFields));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ImportCsvFile(const std::string& path, MessageSink& sink, std::string& text, Progress* progress)
@@ -212,6 +270,10 @@ bool ImportCsvFile(const std::string& path, MessageSink& sink, std::string& text
     file.reset();
     meter.Finish();
     text = builder.Finish();
+    if (!CsvTextIsSound(builder.problem(), text, path, sink)) {
+        text.clear();
+        return false;
+    }
     if (text.empty()) {
         sink.warning(Format(text::kCsvDataError, path.c_str(), 0u));
         return false;

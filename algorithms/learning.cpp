@@ -7,8 +7,51 @@
 #include "algorithms/rule_learners.h"
 #include "algorithms/simplify.h"
 #include "model/coded.h"
+#include "model/token_check.h"
 
 namespace veltrane {
+
+namespace {
+
+const char* FaultText(RuleTextFault fault, bool negatable = false)
+{
+    switch (fault) {
+    case RuleTextFault::TooLong: return negatable ? text::kFaultTooLongNegated : text::kFaultTooLong;
+    case RuleTextFault::Parenthesis: return text::kFaultParenthesis;
+    case RuleTextFault::Comma: return text::kFaultComma;
+    case RuleTextFault::Tilde: return text::kFaultTilde;
+    case RuleTextFault::TrueName: return text::kFaultTrueName;
+    case RuleTextFault::None: break;
+    }
+    return "";
+}
+
+}  // namespace
+
+bool CanWriteRulesOf(const dTable& table, bool negation, MessageSink& sink)
+{
+    for (int a = 0; a < table.attributeCount; ++a) {
+        const std::string& name = table.attributeNames[static_cast<size_t>(a)];
+        if (RuleTextFault fault = RuleNameFault(name, a == table.decisionIndex); fault != RuleTextFault::None) {
+            sink.error(Format(text::kRuleNameFault, name.c_str(), FaultText(fault)));
+            return false;
+        }
+    }
+    for (int a = 0; a < table.attributeCount; ++a) {
+        const ValueList& values = table.valueLists[static_cast<size_t>(a)];
+        // A decision is never negated.
+        const bool negatable = negation && a != table.decisionIndex;
+        for (int i = 0; i < values.size(); ++i) {
+            const std::string& value = values[i];
+            if (RuleTextFault fault = RuleValueFault(value, negatable); fault != RuleTextFault::None) {
+                sink.error(Format(text::kRuleValueFault, value.c_str(),
+                                  table.attributeNames[static_cast<size_t>(a)].c_str(), FaultText(fault, negatable)));
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 std::string LocalTimeOfDay()
 {
@@ -31,7 +74,9 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
     }
     // A model that was never built (an empty document) has nothing to learn
     // from and is refused like a table in error.
-    if (table.inError || !table.loaded || table.attributeCount < 1 || table.exampleCount < 1) {
+    // A sub-table that a split left without examples is not in error: it is
+    // learned from, and gives no rule.
+    if (table.inError || !table.loaded || table.attributeCount < 1 || table.exampleCount < 0) {
         sink.error(StringText(msg::kTableErrorsLearn));
         return result;
     }
@@ -39,6 +84,9 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
         sink.warning(StringText(msg::kInconsistent));
         return result;
     }
+    // Only AQ writes negated conditions, and only when negation is allowed.
+    if (!CanWriteRulesOf(table, learner == Learner::Aq && options.allowNegation, sink))
+        return result;
     const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
 
     std::string header = text::kStartTime + now() + "\r\n";

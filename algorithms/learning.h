@@ -28,7 +28,7 @@ struct LearningResult {
 };
 
 /// Preconditions in order, each refusal shown through sink: a table with unknown values (error), a table
-/// in error or without examples (error), for AQ only a table with conflicting examples (warning); then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
+/// in error or without examples (error), for AQ only a table with conflicting examples (warning), then a rule text check (CanWriteRulesOf); then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
 /// protected for CN2), "! Stop Time: " + clock() + "\r\n", and the WriteCodedRules text. clock defaults
 /// to the local time of day as HH:MM:SS. maxStar comes from table.maxStar (below 1 treated as 1).
 /// progress follows the procedure, then absorption; a stop leaves stopped set and no text.
@@ -36,6 +36,13 @@ struct LearningResult {
 LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
                                   MessageSink& sink, const std::function<std::string()>& clock = {},
                                   Progress* progress = nullptr);
+
+/// Whether every attribute name and value of the table can be written into
+/// rule set text and read back as itself (see RuleNameFault and
+/// RuleValueFault; negation: condition values may be written negated).
+/// Otherwise shows, with the error icon, which name or value cannot, and
+/// returns false.
+bool CanWriteRulesOf(const dTable& table, bool negation, MessageSink& sink);
 
 /// The local time of day as HH:MM:SS (24-hour clock).
 std::string LocalTimeOfDay();

@@ -212,12 +212,9 @@ void DefaultDlg::accept()
     options_.testPercent = LeadingInt(edit(1008)->text());
     options_.trainPercent = LeadingInt(edit(1009)->text());
 
-    if (static_cast<long long>(options_.trainPercent) + options_.testPercent != 100) {
-        UiSink().error(text::kPercentTotal);
-        return;
-    }
-    if (options_.trainPercent < 1 || options_.testPercent < 1) {
-        UiSink().error(text::kPercentPositive);
+    // The threshold is in range by now: what is left are the percentages.
+    if (const char* problem = Validate(options_)) {
+        UiSink().error(problem);
         return;
     }
     options_.dropDuringGeneration = check(1005)->isChecked();

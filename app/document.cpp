@@ -11,7 +11,6 @@
 #include <QPlainTextDocumentLayout>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,6 +19,7 @@
 #include "app/kestrun_app.h"
 #include "app/ui_services.h"
 #include "app/worker.h"
+#include "model/file_output.h"
 
 namespace veltrane::app {
 
@@ -260,17 +260,15 @@ bool CDocument::OnSaveDocument(const QString& path)
 
 bool CDocument::WriteBytes(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = file.write(bytes) == bytes.size();
-    if (ok)
-        ok = file.commit();
-    else
-        file.cancelWriting();
+    // The same writer as the command line's: an existing file is replaced
+    // only once the new one is complete and keeps its mode, a link has its
+    // target written, and a device or FIFO is written where it is.
+    FileWriter file;
+    bool ok = file.Open(QFile::encodeName(path).toStdString()) &&
+              file.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))) && file.Commit();
     if (!ok) {
         UiSink().error(Format(text::kCannotSaveFile, QDir::toNativeSeparators(path).toUtf8().constData(),
-                              file.errorString().toUtf8().constData()));
+                              file.reason().c_str()));
         return false;
     }
     SetPathName(path);

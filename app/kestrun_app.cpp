@@ -88,16 +88,21 @@ QPrinter& KestrunApp::printer()
 
 bool KestrunApp::InitInstance(const QStringList& arguments)
 {
-    // 1. Only the switches that suppress the splash screen matter; documents
-    // named on the command line are not opened.
+    // 1. The switches that suppress the splash screen; every other argument
+    // that is not an option names a document to open once the window shows.
     splashSuppressed_ = false;
+    QStringList files;
     for (const QString& argument : arguments) {
-        if (argument.size() < 2 || (argument[0] != u'/' && argument[0] != u'-'))
-            continue;
-        const QString name = argument.mid(1);
-        if (name.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0 ||
-            name.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0)
-            splashSuppressed_ = true;
+        if (argument.size() >= 2 && (argument[0] == u'/' || argument[0] == u'-')) {
+            const QString name = argument.mid(1);
+            if (name.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0 ||
+                name.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0) {
+                splashSuppressed_ = true;
+                continue;
+            }
+        }
+        if (!argument.isEmpty() && argument[0] != u'-')
+            files.append(argument);
     }
     // 2. to 4.
     openTableCount = 0;
@@ -122,6 +127,8 @@ bool KestrunApp::InitInstance(const QStringList& arguments)
     mainFrame_->resize(size);
     mainFrame_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     mainFrame_->show();
+    for (const QString& file : files)
+        OpenDocumentFile(file);
     mainFrame_->UpdateCommandUI();
     return true;
 }

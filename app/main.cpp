@@ -2,9 +2,12 @@
 #include <QApplication>
 
 #include "app/kestrun_app.h"
+#include "model/file_output.h"
 
 int main(int argc, char* argv[])
 {
+    // A save cut short by a signal leaves no temporary file behind.
+    veltrane::RemoveTempFilesOnSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrane"));
     QApplication::setOrganizationName(QStringLiteral("Veltrane"));

@@ -67,6 +67,8 @@ TableSettings ReadTableSettings(const Args& args);
 
 /// Reads a whole file; throws FileError.
 std::string ReadFile(const std::string& path);
+/// Throws FileError when path cannot be opened for reading or is a folder.
+void ReadableOrThrow(const std::string& path);
 /// The file name without folders.
 std::string BaseName(const std::string& path);
 
@@ -91,7 +93,7 @@ LoadedRules LoadRulesFile(const std::string& path, const Args& args, MessageSink
 
 /// Writes a result document to standard output, or atomically to -o FILE.
 void WriteOutput(const Args& args, const std::string& text);
-/// Writes text to path through a temporary file and a rename.
+/// Writes text to path with WriteFileSafely; throws FileError.
 void WriteFileAtomic(const std::string& path, const std::string& text);
 
 /// Builds a rule set from written text, as a new rule set document does; its

@@ -35,9 +35,12 @@ int Binarize(const std::vector<std::string>& argv)
     std::string text;
     if (!BinarizeTable(t.table, sink, text))
         return kRefused;
+    // The new table takes its settings from the copied model. A text that
+    // does not load is not written: nothing is output on a refusal.
+    if (!LoadBuiltText(text, t.table.unknownChar, sink))
+        return kRefused;
     WriteOutput(args, text);
-    // The new table takes its settings from the copied model.
-    return LoadBuiltText(text, t.table.unknownChar, sink) ? kDone : kRefused;
+    return kDone;
 }
 
 // A command that derives a new table from one input table and writes its text.
@@ -86,13 +89,24 @@ int Split(const std::vector<std::string>& argv)
     // each path is listed once its file is written.
     const int n = TrainingSize(t.table.exampleCount, s.options.trainPercent);
     SplitPart part;
+    int written = 0;
     for (int r = 0; r < s.options.subTableCount; ++r) {
         MakeSplit(t.table, t.title, r, n, part);
         for (const auto& [table, title] : {std::pair{&part.training, &part.trainingTitle},
                                           std::pair{&part.testing, &part.testingTitle}}) {
             // A title that begins with "/" still names a file in the folder.
             std::string path = (dir.empty() && (*title)[0] == '/' ? "." : dir) + *title + ".d";
-            WriteFileAtomic(path, table->TableText());
+            try {
+                WriteFileAtomic(path, table->TableText());
+            } catch (FileError& e) {
+                // Say which sub-tables the failed split leaves behind.
+                std::fflush(stdout);
+                if (written > 0)
+                    e.text += "; the " + std::to_string(written) +
+                              " sub-table(s) written before it are listed on standard output";
+                throw;
+            }
+            ++written;
             path += '\n';
             std::fwrite(path.data(), 1, path.size(), stdout);
         }
@@ -114,11 +128,16 @@ int ImportCsv(const std::vector<std::string>& argv)
     std::filesystem::path full = std::filesystem::absolute(path, ec);
     if (!ec)
         path = full.lexically_normal().string();
+    // A file that cannot be read is a file error, said in words.
+    ReadableOrThrow(args.positional[0]);
     std::string text;
     if (!ImportCsvFile(path, sink, text))
         return kRefused;
+    // A text that does not load is not written: nothing is output on a refusal.
+    if (!LoadBuiltText(text, s.unknownChar, sink))
+        return kRefused;
     WriteOutput(args, text);
-    return LoadBuiltText(text, s.unknownChar, sink) ? kDone : kRefused;
+    return kDone;
 }
 
 const Registrar kBinarize({"binarize", "binarize TABLE.d [--unknown-char C] [-o FILE]",

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "algorithms/consistency.h"
+#include "model/file_output.h"
 
 namespace veltrane::cli {
 
@@ -142,6 +143,9 @@ TableSettings ReadTableSettings(const Args& args)
     s.options.subTableCount = args.getInt("subtables", s.options.subTableCount);
     s.options.trainPercent = args.getInt("train", s.options.trainPercent);
     s.options.testPercent = 100 - s.options.trainPercent;
+    // The ranges that the Defaults dialog accepts.
+    if (const char* problem = Validate(s.options))
+        throw UsageError{problem};
     return s;
 }
 
@@ -176,6 +180,23 @@ std::string ReadFile(const std::string& path)
     return text;
 }
 
+void ReadableOrThrow(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw FileError{"cannot read " + path + ": " + std::strerror(errno)};
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw FileError{"cannot read " + path + ": " + std::strerror(EISDIR)};
+}
+
+// A file with nothing but blanks in it: the loaders would only say that the
+// text could not be loaded.
+bool IsBlank(const std::string& text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 std::string BaseName(const std::string& path)
 {
     return std::filesystem::path(path).filename().string();
@@ -188,6 +209,12 @@ LoadedTable LoadTableFile(const std::string& path, const Args& args, MessageSink
     t.title = args.get("table-title", BaseName(path));
     t.table.unknownChar = unknownChar;
     t.table.maxStar = maxStar;
+    if (IsBlank(t.text)) {
+        sink.error(Format(text::kEmptyFile, path.c_str()));
+        t.table.loaded = true;
+        t.table.inError = true;
+        return t;
+    }
     if (!t.table.LoadTable(t.text, sink)) {
         t.table.loaded = true;
         t.table.inError = true;
@@ -203,6 +230,12 @@ LoadedRules LoadRulesFile(const std::string& path, const Args& args, MessageSink
     LoadedRules r;
     std::string text = ReadFile(path);
     r.title = args.get("rules-title", BaseName(path));
+    if (IsBlank(text)) {
+        sink.error(Format(text::kEmptyFile, path.c_str()));
+        r.rules.loadComplete = 1;
+        r.rules.hasErrors = 1;
+        return r;
+    }
     if (!r.rules.Load(text, sink)) {
         r.rules.loadComplete = 1;
         r.rules.hasErrors = 1;
@@ -212,39 +245,9 @@ LoadedRules LoadRulesFile(const std::string& path, const Args& args, MessageSink
 
 void WriteFileAtomic(const std::string& path, const std::string& text)
 {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        throw FileError{"cannot write " + path + ": " + std::strerror(errno)};
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int e = errno;
-            ::close(fd);
-            ::unlink(name.data());
-            throw FileError{"cannot write " + path + ": " + std::strerror(e)};
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int e = errno;
-        ::unlink(name.data());
-        throw FileError{"cannot write " + path + ": " + std::strerror(e)};
-    }
-    ::chmod(name.data(), 0644);
-    if (std::rename(name.data(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(name.data());
-        throw FileError{"cannot write " + path + ": " + std::strerror(e)};
-    }
+    std::string error;
+    if (!WriteFileSafely(path, text, error))
+        throw FileError{error};
 }
 
 void WriteOutput(const Args& args, const std::string& text)

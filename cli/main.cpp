@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "model/file_output.h"
 
 using namespace veltrane::cli;
 
@@ -57,6 +58,7 @@ void PrintCommandHelp(const Command& c)
 
 int main(int argc, char** argv)
 {
+    veltrane::RemoveTempFilesOnSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintUsage(stderr);

@@ -126,6 +126,29 @@ inline constexpr const char* kMaxStarAdjusted =
 // CSV import
 inline constexpr const char* kCsvOpenError = "Sorry, there was an issue opening the file %s , error : %u";
 inline constexpr const char* kCsvDataError = "Sorry, there was an issue with the data in the file %s , error : %u";
+inline constexpr const char* kCsvBadField =
+    "Sorry, line %zu of the file %s holds the field \"%s\", which a decision table cannot hold:\n"
+    "a \"!\" starts a comment there, and tabs and other control characters split or lose a value.";
+inline constexpr const char* kCsvRaggedLine =
+    "Sorry, line %zu of the file %s has %zu field(s), but the first line has %zu.\n"
+    "The decision table would read its examples out of place.";
+
+// Names and values that rule set text cannot hold
+inline constexpr const char* kRuleNameFault =
+    "The attribute name \"%s\" cannot be written in a rule set: %s.\nRename it in the table before generating rules.";
+inline constexpr const char* kRuleValueFault =
+    "The value \"%s\" of the attribute \"%s\" cannot be written in a rule set: %s.\n"
+    "Change it in the table before generating rules.";
+inline constexpr const char* kFaultTooLong = "it is longer than 255 characters";
+inline constexpr const char* kFaultTooLongNegated =
+    "it is longer than 254 characters, and its negation adds a \"~\" to it";
+inline constexpr const char* kFaultParenthesis = "it contains \")\"";
+inline constexpr const char* kFaultComma = "it contains \",\"";
+inline constexpr const char* kFaultTilde = "it begins with \"~\", which a rule reads as negation";
+inline constexpr const char* kFaultTrueName = "TRUE marks the condition of a default rule";
+
+// Input files
+inline constexpr const char* kEmptyFile = "The file %s is empty.";
 
 
 }  // namespace text

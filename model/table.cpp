@@ -124,6 +124,22 @@ inline void SkipComment(std::string_view text, size_t& pos)
     }
 }
 
+// Whether only blanks and comments follow pos before L: a comment after the
+// last example ends the examples, as one between examples is skipped.
+bool OnlyCommentsFrom(std::string_view text, size_t pos, size_t L)
+{
+    while (pos < L) {
+        const char c = text[pos];
+        if (IsBlank(c))
+            ++pos;
+        else if (c == '!')
+            SkipComment(text, pos);
+        else
+            return false;
+    }
+    return true;
+}
+
 inline bool StartsWith(const std::string& t, char a) { return !t.empty() && t[0] == a; }
 inline bool StartsWith(const std::string& t, char a, char b) { return !t.empty() && (t[0] == a || t[0] == b); }
 
@@ -377,7 +393,7 @@ bool dTable::LoadTable(std::string_view text, MessageSink& sink, Progress* progr
     ProgressMeter meter(progress, static_cast<std::int64_t>(L));
     const size_t stride = std::max<size_t>(L / 200, 1);
     size_t nextReport = meter.active() ? 0 : SIZE_MAX;
-    while (pos < L && lastValue && S == 0) {
+    while (pos < L && lastValue && S == 0 && !OnlyCommentsFrom(t, pos, L)) {
         if (pos >= nextReport) {
             nextReport = pos + stride;
             if (!meter.Phase(static_cast<std::int64_t>(pos), "example " + GroupedNumber(E + 1))) {

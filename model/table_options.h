@@ -19,4 +19,12 @@ struct TableOptions {
     LearnerOptions learners;
 };
 
+/// Checks the settings against the ranges that the Defaults dialog accepts,
+/// in the dialog's order: the significance threshold lies in 0.1..1.0, the
+/// training and testing percentages total 100 and are both at least 1.
+/// Returns the dialog's message for the first one out of range, or null.
+/// (MAXSTAR and the sub-table count have no range here: the learners treat a
+/// MAXSTAR below 1 as 1, and Split checks the count against the table.)
+const char* Validate(const TableOptions& options);
+
 }  // namespace veltrane

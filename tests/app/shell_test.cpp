@@ -73,7 +73,8 @@ private slots:
     void newWindowSharesTheText();
     void recentFilesPersist();
     void helpOpensTheFirstFileFound();
-    void commandLineOpensNothing();
+    void commandLineOpensItsFiles();
+    void saveKeepsLinksModesAndDevices();
     void printingGoesThroughItsDialogs();
 };
 
@@ -443,6 +444,30 @@ void ShellTest::saveFailureKeepsTheDocument()
     QCOMPARE(f.read(blocker), QByteArray("x"));
 }
 
+void ShellTest::saveKeepsLinksModesAndDevices()
+{
+    AppFixture f;
+    QString target = f.write(Q("target.s"), "old");
+    QString link = f.dir.filePath(Q("link.s"));
+    QVERIFY(QFile::link(target, link));
+    QString secret = f.write(Q("secret.s"), "old");
+    QVERIFY(QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QString nullLink = f.dir.filePath(Q("null.s"));
+    QVERIFY(QFile::link(Q("/dev/null"), nullLink));
+    CDocument* doc = f.app->NewDocument(f.app->statType);
+    f.type(Q("report"));
+    QVERIFY(doc->DoSave(link));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(f.read(target), QByteArray("report"));
+    QVERIFY(doc->DoSave(secret));
+    QCOMPARE(QFile::permissions(secret), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                             QFileDevice::WriteUser);
+    QVERIFY(doc->DoSave(nullLink));
+    QVERIFY(QFileInfo(nullLink).isSymLink());
+    QVERIFY(QFileInfo(Q("/dev/null")).exists() && !QFileInfo(Q("/dev/null")).isFile());
+    QVERIFY(f.sink.shown.empty());
+}
+
 void ShellTest::closeAndExitAskToSave()
 {
     AppFixture f;
@@ -583,17 +608,29 @@ void ShellTest::helpOpensTheFirstFileFound()
     QCOMPARE(f.sink.shown.size(), size_t(1));
 }
 
-void ShellTest::commandLineOpensNothing()
+void ShellTest::commandLineOpensItsFiles()
 {
     QTemporaryDir dir;
-    QString path = dir.filePath(Q("x.d"));
-    QFile file(path);
+    QString table = dir.filePath(Q("x.d"));
+    QFile file(table);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(kTable);
     file.close();
-    AppFixture f({Q("/embedding"), path});
-    QCOMPARE(f.app->documents().size(), 0);
+    QString rules = dir.filePath(Q("x.r"));
+    QFile ruleFile(rules);
+    QVERIFY(ruleFile.open(QIODevice::WriteOnly));
+    ruleFile.write("( a, x ) -> ( d, y ) 1 1\r\n");
+    ruleFile.close();
+    AppFixture f({Q("/embedding"), table, rules});
+    QCOMPARE(f.app->documents().size(), 2);
+    QCOMPARE(f.app->documents()[0]->title(), Q("x.d"));
+    QCOMPARE(f.app->documents()[1]->title(), Q("x.r"));
     QVERIFY(f.app->splashSuppressed());
+    QVERIFY(f.sink.shown.empty());
+    // A name that is no file says so, and the window opens all the same.
+    AppFixture missing({Q("-Embedding"), dir.filePath(Q("none.d"))});
+    QCOMPARE(missing.app->documents().size(), 0);
+    QCOMPARE(missing.sink.shown.size(), size_t(1));
 }
 
 void ShellTest::printingGoesThroughItsDialogs()

@@ -33,7 +33,7 @@ TEST(CsvTableText, Texts)
         {"a trailing comma in the header adds a column", "a,b,\nx,y,z\n",
          "< A1 A1 D >\r\n[ a b ? ]\r\nx y z ;\r\n"},
         {"an empty line is an example without values", "a,b\n\nx,y\n", "< A1 D >\r\n[ a b ]\r\n ;\r\nx y ;\r\n"},
-        {"an empty header line", "\nx\n", "< D >\r\n[  ]\r\nx ;\r\n"},
+        {"an empty header line has no flags and no names", "\nx\n", "<  >\r\n[  ]\r\nx ;\r\n"},
         {"quotes are ordinary characters and do not protect commas", "a,b\n\"x,y\",z\n",
          "< A1 D >\r\n[ a b ]\r\n\"x y\" z ;\r\n"},
         {"tabs, \"!\" and \";\" are copied verbatim", "a,b\n\tx!,;y\n", "< A1 D >\r\n[ a b ]\r\n\tx! ;y ;\r\n"},
@@ -158,4 +158,76 @@ TEST_F(CsvFileTest, Messages)
     EXPECT_EQ(sink.shown[0].text, "Sorry, there was an issue opening the file " + missing + " , error : 2");
     EXPECT_EQ(sink.shown[1].text, "Sorry, there was an issue with the data in the file " + empty + " , error : 0");
     EXPECT_EQ(sink.shown[2].text, "Sorry, there was an issue opening the file " + folder + " , error : 21");
+}
+
+TEST(CsvTableText, FieldsATableCannotHoldAreReportedWithTheirLine)
+{
+    struct Case {
+        const char* name;
+        std::string csv;
+        size_t line;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"a row that begins with a comment mark", "n,c\na,x\n!b,y\nc,x\n", 3, "!b"},
+        {"a comment mark inside a value", "n,c\na!b,x\n", 2, "a!b"},
+        {"a comment mark in a name", "n,c!\na,x\n", 1, "c!"},
+        {"a tab splits a value", "n,c\na\tb,x\n", 2, "a\tb"},
+        {"a control character would be dropped", "n,c\na,x\x01\n", 2, "x\x01"},
+        {"the first of two", "n,c\na,!x\n!b,y\n", 2, "!x"},
+        {"nothing to report", "n,c\n\"q\";?,~x\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        CsvProblem problem;
+        CsvTableText(c.csv, nullptr, &problem);
+        EXPECT_EQ(problem.line, c.line) << c.name;
+        EXPECT_EQ(problem.field, c.field) << c.name;
+    }
+}
+
+TEST_F(CsvFileTest, NoExampleIsLostToACommentMark)
+{
+    // Written as it stands, "!b,y" would load as a comment: two examples of three.
+    const std::string path = Write("marks.csv", "n,c\na,x\n!b,y\nc,x\n");
+    RecordingSink sink;
+    std::string text;
+    EXPECT_FALSE(ImportCsvFile(path, sink, text));
+    EXPECT_TRUE(text.empty());
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_EQ(sink.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(sink.shown[0].text, "Sorry, line 3 of the file " + path +
+                                      " holds the field \"!b\", which a decision table cannot hold:\n"
+                                      "a \"!\" starts a comment there, and tabs and other control characters "
+                                      "split or lose a value.");
+}
+
+TEST_F(CsvFileTest, LinesOfUnequalLengthThatStillLoadAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::string csv;
+        bool refused;
+    };
+    const Case cases[] = {
+        // Each would load as one example where the file has two.
+        {"a short line takes the next one", "a,b,c\nx\ny\n", true},
+        {"an empty line ends a short one", "a,b\nx\n\n", true},
+        {"a field that begins with a separator", "a,b,c\nx,y\n;,z,w,v\n", true},
+        // These fail to load, and the load says so.
+        {"a short line", "a,b,class\nx,y,yes\nx,no\n", false},
+        {"equal lines", "a,b\nx,y\n;z,w\n", false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write("rows.csv", c.csv);
+        RecordingSink sink;
+        std::string text;
+        EXPECT_EQ(ImportCsvFile(path, sink, text), !c.refused) << c.name;
+        if (c.refused) {
+            ASSERT_EQ(sink.shown.size(), 1u) << c.name;
+            EXPECT_NE(sink.shown[0].text.find("Sorry, line 2 of the file " + path + " has "), std::string::npos)
+                << c.name << ": " << sink.shown[0].text;
+        } else {
+            EXPECT_TRUE(sink.shown.empty()) << c.name;
+        }
+    }
 }

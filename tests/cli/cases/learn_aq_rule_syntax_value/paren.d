@@ -1,0 +1,4 @@
+< a a d >
+[ p q r ]
+x) y yes ;
+z y no ;

@@ -1,0 +1,6 @@
+< a d >
+[ p q ]
+x y ;
+! between
+z n ;
+! at the end
