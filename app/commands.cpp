@@ -66,6 +66,19 @@ const std::vector<CommandInfo>& CommandTable()
         {cmd::Split, "&Split",
          "Break the decision table into smaller tables (number of tables set in Options | Defaults)\nSplit Table",
          {}, "split"},
+        {cmd::CrossValidate, "Cross-&Validate...",
+         "Estimate how well AQ and CN2 classify examples they did not learn from, fold by fold\nCross-Validate",
+         {}, nullptr},
+        {cmd::RuleViewer, "Rule &Viewer...",
+         "Show for each rule the examples of a decision table it covers and those it misclassifies\nRule Viewer",
+         {}, nullptr},
+        {cmd::ConfusionMatrix, "&Confusion Matrix",
+         "Open the confusion matrix and per-class measures of this test as an Evaluation document\nConfusion "
+         "Matrix",
+         {}, nullptr},
+        {cmd::ErrorChart, "&Error per Fold...", "Show the error rate of each fold as a bar chart\nError Chart", {},
+         nullptr},
+        {cmd::HeatMap, "Confusion &Heat Map...", "Show the confusion matrix as a heat map\nHeat Map", {}, nullptr},
         // Edit
         {cmd::EditUndo, "&Undo\tCtrl+Z", "Undo the last action\nUndo", {"Ctrl+Z", "Alt+Backspace"}, nullptr},
         {cmd::EditCut, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard\nCut",
@@ -143,7 +156,8 @@ const std::vector<MenuLayout>& MenuResource(int resourceId)
     static const std::vector<MenuLayout> table = {
         file,
         {"&Apply", {RuleAccuracyTest, DroppingConditions, Absorption, EliminateRedundancies, Separator, LearnAq,
-                    LearnCn2, Separator, Binarization, ConsistencyCheck, ReplaceUnknowns, Randomize, Split}},
+                    LearnCn2, Separator, Binarization, ConsistencyCheck, ReplaceUnknowns, Randomize, Split, Separator,
+                    CrossValidate}},
         edit,
         view,
         {"&Options", {Defaults}},
@@ -152,14 +166,17 @@ const std::vector<MenuLayout>& MenuResource(int resourceId)
     };
     static const std::vector<MenuLayout> ruleSet = {
         file,
-        {"&Apply", {RuleAccuracyTest, DroppingConditions, Absorption, EliminateRedundancies}},
+        {"&Apply", {RuleAccuracyTest, DroppingConditions, Absorption, EliminateRedundancies, Separator, RuleViewer}},
         edit,
         view,
         {"&Options", {Ordered, Unordered, Separator, RuleInfo}},
         window,
         help,
     };
-    static const std::vector<MenuLayout> statistics = {file, edit, view, window, help};
+    static const std::vector<MenuLayout> statistics = {file, edit, view, {"&Apply", {ConfusionMatrix}}, window,
+                                                       help};
+    static const std::vector<MenuLayout> evaluation = {file, edit, view, {"&Charts", {ErrorChart, HeatMap}}, window,
+                                                       help};
     switch (resourceId) {
     case 129:
         return table;
@@ -167,6 +184,8 @@ const std::vector<MenuLayout>& MenuResource(int resourceId)
         return ruleSet;
     case 131:
         return statistics;
+    case 133:
+        return evaluation;
     default:
         return noDocument;
     }

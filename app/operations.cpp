@@ -369,6 +369,11 @@ void RuleAccuracyTest(KestrunApp& app)
             ClassifyOrdered(rules, table, fitted, options.allowDefaultRule, result);
         WriteStatisticsReport(text, table, tableDoc->title().toStdString(), rules, rulesDoc->title().toStdString(),
                               result, options);
+        if (auto* stat = qobject_cast<CStatDoc*>(report.data())) {
+            stat->confusion = ConfusionOf(table, fitted.decisionValues, result.predicted);
+            stat->testedTable = tableDoc->title().toStdString();
+            stat->testedRules = rulesDoc->title().toStdString();
+        }
     }
     if (report)
         ShowResult(*report, text);

@@ -2,6 +2,7 @@
 
 #include "algorithms/simplify.h"
 #include "app/commands.h"
+#include "app/eval_commands.h"
 #include "app/kestrun_app.h"
 #include "app/operations.h"
 #include "app/ui_services.h"
@@ -86,6 +87,7 @@ bool CRuleView::UpdateCommand(int id, CmdUI& ui)
         ui.checked = doc && doc->ruleSet.unordered == 1;
         return true;
     case cmd::RuleInfo:
+    case cmd::RuleViewer:
         ui.enabled = !IsBusy();
         return true;
     case cmd::RuleAccuracyTest:
@@ -112,6 +114,10 @@ bool CRuleView::RunCommand(int id)
     case cmd::RuleInfo:
         if (!IsBusy())
             OnRuleInfo();
+        return true;
+    case cmd::RuleViewer:
+        if (!IsBusy())
+            OpenRuleViewer();
         return true;
     case cmd::RuleAccuracyTest:
     case cmd::DroppingConditions:

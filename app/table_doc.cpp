@@ -8,6 +8,7 @@
 #include "algorithms/consistency.h"
 #include "app/commands.h"
 #include "app/default_dlg.h"
+#include "app/eval_commands.h"
 #include "app/kestrun_app.h"
 #include "app/operations.h"
 #include "app/ui_services.h"
@@ -312,6 +313,9 @@ bool CTableView::UpdateCommand(int id, CmdUI& ui)
     case cmd::Split:
         ui.enabled = !IsBusy();
         return true;
+    case cmd::CrossValidate:
+        ui.enabled = !IsBusy();
+        return true;
     case cmd::RuleAccuracyTest:
     case cmd::DroppingConditions:
     case cmd::Absorption:
@@ -343,6 +347,11 @@ bool CTableView::RunCommand(int id)
     case cmd::Absorption:
         if (WaitForTable(id))
             RunCombiningCommand(id);
+        return true;
+    case cmd::CrossValidate:
+        // Learning's refusals (unknown values, a table in error) come first.
+        if (WaitForTable(cmd::LearnAq))
+            RunCrossValidation(*this);
         return true;
     default:
         return CTextView::RunCommand(id);
