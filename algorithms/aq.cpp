@@ -354,7 +354,12 @@ bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& compl
     bool stop = false;
     bool endless = false;
     int neg = FindCoveredNegative(cursor);
+    int steps = 0;
     while (neg >= 0) {
+        if (progress_ && (++steps & 63) == 0 && progress_->StopRequested()) {
+            stopped_ = true;
+            break;
+        }
         const std::vector<int>& cells = star_.cells();
         uint64_t h = HashInts(cells.data(), cells.size(), 1469598103934665603ull);
         const int meta[3] = {cursor, static_cast<int>(metList.size()), stop ? 1 : 0};
@@ -388,18 +393,36 @@ bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& compl
     return true;
 }
 
-RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink)
+RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress)
 {
     RuleList rules(table.attributeCount);
     if (table.attributeCount <= 0 || table.exampleCount <= 0)
         return rules;
+    ProgressMeter meter(progress, table.exampleCount);
+    const auto stop = [&table, progress]() {
+        if (progress)
+            progress->MarkStopped();
+        return RuleList(table.attributeCount);
+    };
     AqSearch search(table, options);
+    search.setProgress(progress);
     std::vector<int> complex;
+    // Work done: the positive examples covered, concept after concept.
+    std::int64_t doneBefore = 0;
     for (int decision = 1; decision <= table.decisionValueCount; ++decision) {
         search.StartConcept(decision);
         const int firstNegative = search.FirstNegative();
+        int positives = 0;
+        if (meter.active()) {
+            positives = search.UncoveredCount();
+            if (!meter.Phase(doneBefore, Format("concept %d of %d", decision, table.decisionValueCount)))
+                return stop();
+        }
         for (int seed = search.NextSeed(); seed >= 0; seed = search.NextSeed()) {
-            if (!search.LearnComplex(seed, firstNegative, complex)) {
+            const bool finished = search.LearnComplex(seed, firstNegative, complex);
+            if (search.stopped())
+                return stop();
+            if (!finished) {
                 sink.warning(StringText(msg::kEndlessLoop));
                 return rules;
             }
@@ -410,8 +433,12 @@ RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& 
                 search.MarkCovered(seed);
             }
             StoreLearnedRule(rules, complex.data(), decision, search.index(), options);
+            if (meter.active() && !meter.Step(doneBefore + positives - search.UncoveredCount()))
+                return stop();
         }
+        doneBefore += positives;
     }
+    meter.Finish();
     return rules;
 }
 

@@ -7,6 +7,7 @@
 #include "algorithms/coverage.h"
 #include "model/coded.h"
 #include "model/messages.h"
+#include "model/progress.h"
 #include "model/table.h"
 #include "model/table_options.h"
 
@@ -54,6 +55,8 @@ public:
     bool covered(int k) const { return positive_.test(k) && !uncovered_.test(k); }
     /// The first positive example not yet covered, -1 when there is none.
     int NextSeed() const { return uncovered_.next(0); }
+    /// The positive examples not yet covered.
+    int UncoveredCount() const { return uncovered_.count(); }
     /// The first negative example, -1 when there is none.
     int FirstNegative() const { return negative_.next(0); }
     /// Marks every uncovered positive example that complex covers as covered.
@@ -91,6 +94,11 @@ public:
     /// repeats a state, i.e. would run for ever.
     bool LearnComplex(int seed, int firstNegative, std::vector<int>& complex);
 
+    /// A hook that LearnComplex asks now and then whether to stop; once it
+    /// has, stopped() is true and the complex is of no use.
+    void setProgress(Progress* progress) { progress_ = progress; }
+    bool stopped() const { return stopped_; }
+
 private:
     void CountOne(const StarCandidates& candidates, int i, ExampleSet& cover) const;
 
@@ -113,11 +121,15 @@ private:
     std::vector<int> starNeg_;
     std::vector<char> met_;  // negatives met for the current seed
     mutable ExampleSet scratch_;
+    Progress* progress_ = nullptr;
+    bool stopped_ = false;
 };
 
 /// The AQ procedure: the rules of every decision in ascending decision code,
 /// with strengths and spreads. An endless specialisation loop stops the
 /// learning with message 57710 (warning); the rules found so far are kept.
-RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink);
+/// progress hears "concept c of C" with the examples covered so far; a
+/// stopped run returns no rules and marks progress stopped.
+RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress = nullptr);
 
 }  // namespace veltrane

@@ -10,6 +10,7 @@
 
 #include "algorithms/checker.h"
 #include "model/messages.h"
+#include "model/progress.h"
 #include "model/ruleset.h"
 #include "model/table.h"
 
@@ -74,6 +75,14 @@ public:
     void add(int rule, int value) { cells_.push_back(value < 0 ? -(rule + 1) : rule + 1); }
     void endExample() { start_.push_back(cells_.size()); }
 
+    /// Building at once: start holds examples + 1 offsets into cells, and
+    /// each example's cells are in rule order.
+    void assign(std::vector<size_t>&& start, std::vector<Cell>&& cells)
+    {
+        start_ = std::move(start);
+        cells_ = std::move(cells);
+    }
+
 private:
     int rules_ = 0;
     int examples_ = 0;
@@ -101,15 +110,17 @@ struct Classification {
 float RuleWeight(VoteFormula formula, int specificity, int strength, int spread);
 
 /// Ordered classification: the first covering rule from the top decides; a
-/// default rule fires only when allowDefaultRule is set.
+/// default rule fires only when allowDefaultRule is set. A stopped run
+/// leaves out without examples and marks progress stopped.
 void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRules& fitted, bool allowDefaultRule,
-                     Classification& out);
+                     Classification& out, Progress* progress = nullptr);
 
 /// Unordered classification: every covering rule votes for its decision with
 /// its weight; the largest total wins, a tie going to the decision whose
-/// first covering rule stands highest.
+/// first covering rule stands highest. A stopped run leaves out without
+/// examples and marks progress stopped.
 void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRules& fitted, VoteFormula formula,
-                       Classification& out);
+                       Classification& out, Progress* progress = nullptr);
 
 /// The counts of the report. Concepts are the decision codes 1 to C of the
 /// table; the per-concept vectors are indexed by code (entry 0 unused).
@@ -137,6 +148,8 @@ bool DefaultRuleBlocksUnordered(const RuleSet& rules);
 /// The result of one Rule Accuracy Test.
 struct AccuracyRun {
     bool ok = false;
+    /// The run saw its hook's stop request: ok false, no report.
+    bool stopped = false;
     std::string report;
     Classification classification;
     OutcomeCounts counts;
@@ -148,9 +161,10 @@ struct AccuracyRun {
 /// unordered procedure), fitting (no rule fits: message 57694), the
 /// classification and the statistics report. beforeFitting is called once
 /// the checks have passed, where the desktop creates the result document.
-/// Refusals go to sink and leave ok false.
+/// Refusals go to sink and leave ok false. progress follows the
+/// classification, then the report.
 AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTitle, const RuleSet& rules,
                                 const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
-                                const std::function<void()>& beforeFitting = {});
+                                const std::function<void()>& beforeFitting = {}, Progress* progress = nullptr);
 
 }  // namespace veltrane

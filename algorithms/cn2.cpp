@@ -196,12 +196,41 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
         largest = std::max(largest, largestCode[static_cast<size_t>(a)]);
         wantedStart_[static_cast<size_t>(a) + 1] = wantedStart_[static_cast<size_t>(a)] + largestCode[static_cast<size_t>(a)] + 1;
     }
-    bucketCount_.assign(static_cast<size_t>(largest) + 1, 0);
-    bucketStart_.assign(static_cast<size_t>(largest) + 1, 0);
-    bucketFill_.assign(static_cast<size_t>(largest) + 1, 0);
     valueWanted_.assign(static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]), 0);
-    countAll_.assign(classCounts_.size(), 0);
-    countActive_.assign(classCounts_.size(), 0);
+
+    index_.BuildColumnCodes();
+    slots_ = 2 * static_cast<int>(classCounts_.size());
+    counts_.assign(static_cast<size_t>(largest + 1) * static_cast<size_t>(slots_), 0);
+    baseCounts_.assign(static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]) * static_cast<size_t>(slots_), 0);
+    key_.resize(static_cast<size_t>(examples_));
+    for (int k = 0; k < examples_; ++k) {
+        const int* row = table_.row(k);
+        key_[static_cast<size_t>(k)] = 2 * std::max(row[decision_], 0) + 1;
+        for (int a = 0; a < columns_; ++a)
+            ++baseCounts_[static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0)) *
+                              static_cast<size_t>(slots_) +
+                          static_cast<size_t>(key_[static_cast<size_t>(k)])];
+    }
+    // With few values in all, the counts of every pair of selectors are kept
+    // too, so that a complex of one selector needs no counting pass either.
+    const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
+    const size_t pairCells = selectors * selectors * static_cast<size_t>(slots_);
+    const size_t upkeep = static_cast<size_t>(columns_) * static_cast<size_t>(columns_);
+    if (pairCells <= (size_t(1) << 23) && upkeep <= 4096) {
+        pairCounts_.assign(pairCells, 0);
+        std::vector<size_t> at(static_cast<size_t>(columns_));
+        for (int k = 0; k < examples_; ++k) {
+            const int* row = table_.row(k);
+            for (int a = 0; a < columns_; ++a)
+                at[static_cast<size_t>(a)] = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0));
+            const size_t slot = static_cast<size_t>(key_[static_cast<size_t>(k)]);
+            for (int b = 0; b < columns_; ++b) {
+                int* base = pairCounts_.data() + at[static_cast<size_t>(b)] * selectors * static_cast<size_t>(slots_) + slot;
+                for (int a = 0; a < columns_; ++a)
+                    ++base[at[static_cast<size_t>(a)] * static_cast<size_t>(slots_)];
+            }
+        }
+    }
 }
 
 bool Cn2Search::Wanted(int column, int value) const
@@ -217,6 +246,29 @@ void Cn2Search::Deactivate(const ExampleSet& covered)
         if (active_[static_cast<size_t>(k)]) {
             active_[static_cast<size_t>(k)] = 0;
             --activeCount_;
+            // The example moves from its decision's active slot to the other one.
+            const int* row = table_.row(k);
+            const int activeSlot = key_[static_cast<size_t>(k)]--;
+            for (int a = 0; a < columns_; ++a) {
+                int* cell = baseCounts_.data() +
+                            static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0)) *
+                                static_cast<size_t>(slots_);
+                --cell[activeSlot];
+                ++cell[activeSlot - 1];
+            }
+            if (pairCounts_.empty())
+                continue;
+            const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
+            const size_t slots = static_cast<size_t>(slots_);
+            for (int b = 0; b < columns_; ++b) {
+                int* base = pairCounts_.data() +
+                            static_cast<size_t>(wantedStart_[static_cast<size_t>(b)] + std::max(row[b], 0)) * selectors * slots;
+                for (int a = 0; a < columns_; ++a) {
+                    int* cell = base + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0)) * slots;
+                    --cell[activeSlot];
+                    ++cell[activeSlot - 1];
+                }
+            }
         }
     }
 }
@@ -277,21 +329,37 @@ void Cn2Search::StartSearch()
     beamHash_.assign(1, 0);
 
     // The values each column shows among the active examples, in the order
-    // they first appear in the table.
+    // they first appear in the table. The counts say how many there are, so
+    // the walk over a column's active examples ends once it has met them all.
     std::fill(valueWanted_.begin(), valueWanted_.end(), 0);
     activeValues_.assign(static_cast<size_t>(columns_), {});
-    for (int k = 0; k < examples_; ++k) {
-        if (!active_[static_cast<size_t>(k)])
+    activeList_.clear();
+    for (int k = 0; k < examples_; ++k)
+        if (active_[static_cast<size_t>(k)])
+            activeList_.push_back(k);
+    for (int a = 0; a < columns_; ++a) {
+        if (a == decision_)
             continue;
-        const int* row = table_.row(k);
-        for (int a = 0; a < columns_; ++a) {
-            const int v = row[a];
-            if (a == decision_ || v <= 0)
-                continue;
-            char& wanted = valueWanted_[static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + v)];
-            if (!wanted) {
-                wanted = 1;
-                activeValues_[static_cast<size_t>(a)].push_back(v);
+        const int from = wantedStart_[static_cast<size_t>(a)];
+        const int largest = wantedStart_[static_cast<size_t>(a) + 1] - from - 1;
+        const int* counts = baseCounts_.data() + static_cast<size_t>(from) * static_cast<size_t>(slots_);
+        int needed = 0;
+        for (int v = 1; v <= largest; ++v) {
+            const int* row = counts + static_cast<size_t>(v) * static_cast<size_t>(slots_);
+            for (int slot = 1; slot < slots_; slot += 2)
+                if (row[slot] > 0) {
+                    ++needed;
+                    break;
+                }
+        }
+        const int* codes = index_.columnCodes(a);
+        char* wanted = valueWanted_.data() + from;
+        std::vector<int>& values = activeValues_[static_cast<size_t>(a)];
+        for (size_t i = 0; i < activeList_.size() && static_cast<int>(values.size()) < needed; ++i) {
+            const int v = codes[activeList_[i]];
+            if (v > 0 && !wanted[v]) {
+                wanted[v] = 1;
+                values.push_back(v);
             }
         }
     }
@@ -316,34 +384,26 @@ void Cn2Search::CandidateComplex(const BeamCandidate& candidate, int* out) const
     out[candidate.column] = candidate.value;
 }
 
-void Cn2Search::Figures(const int* examples, int count, BeamCandidate& out)
+void Cn2Search::Figures(const int* row, BeamCandidate& out)
 {
-    touched_.clear();
-    for (int i = 0; i < count; ++i) {
-        const int k = examples[i];
-        const int j = table_.code(k, decision_);
-        if (j <= 0)
-            continue;
-        if (countAll_[static_cast<size_t>(j)]++ == 0)
-            touched_.push_back(j);
-        if (active_[static_cast<size_t>(k)])
-            ++countActive_[static_cast<size_t>(j)];
-    }
-    if (touched_.size() > 1)
-        std::sort(touched_.begin(), touched_.end());
+    // row: per decision code j the covered examples of j, inactive at 2j and active at 2j + 1.
     pairsAll_.clear();
     pairsActive_.clear();
-    int activeCovered = 0;
-    for (int i = 0; i < count; ++i)
-        activeCovered += active_[static_cast<size_t>(examples[i])] ? 1 : 0;
-    for (int j : touched_) {
-        pairsAll_.emplace_back(j, countAll_[static_cast<size_t>(j)]);
-        if (countActive_[static_cast<size_t>(j)] > 0)
-            pairsActive_.emplace_back(j, countActive_[static_cast<size_t>(j)]);
-        countAll_[static_cast<size_t>(j)] = 0;
-        countActive_[static_cast<size_t>(j)] = 0;
+    int count = row[0] + row[1];
+    int activeCovered = row[1];
+    const int codes = slots_ / 2;
+    for (int j = 1; j < codes; ++j) {
+        const int active = row[2 * j + 1];
+        const int all = row[2 * j] + active;
+        count += all;
+        activeCovered += active;
+        if (all > 0)
+            pairsAll_.emplace_back(j, all);
+        if (active > 0)
+            pairsActive_.emplace_back(j, active);
     }
     out.activeCovered = activeCovered;
+    out.covered = count;
     out.entropy = EntropyOfCounts(pairsActive_, activeCovered);
     out.significance = SignificanceOfCounts(pairsAll_, count, classCounts_, examples_);
 }
@@ -397,42 +457,54 @@ void Cn2Search::SpecializeBeam(std::vector<BeamCandidate>& out)
         if (copyOfEarlier)
             continue;
         const std::vector<int>& covered = beamCovers_[static_cast<size_t>(p)];
+        // The empty complex covers every example, and a complex of one
+        // selector the examples with its value: their counts are kept up to date.
+        int conditions = 0, only = -1;
+        for (int c = 0; c < columns_; ++c)
+            if (c != decision_ && complex[c] != 0) {
+                ++conditions;
+                only = c;
+            }
+        const bool empty = conditions == 0 && static_cast<int>(covered.size()) == examples_;
+        const size_t slots = static_cast<size_t>(slots_);
+        const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
+        const int* pairRows = nullptr;
+        if (conditions == 1 && complex[only] > 0 && !pairCounts_.empty() &&
+            wantedStart_[static_cast<size_t>(only)] + complex[only] < wantedStart_[static_cast<size_t>(only) + 1])
+            pairRows = pairCounts_.data() +
+                       static_cast<size_t>(wantedStart_[static_cast<size_t>(only)] + complex[only]) * selectors * slots;
+        const bool kept = empty || pairRows;
         for (int a = 0; a < columns_; ++a) {
             if (a == decision_ || complex[a] != 0)
                 continue;
             const std::vector<int>& values = activeValues_[static_cast<size_t>(a)];
             if (values.empty())
                 continue;
-            // Sort the covered examples into one bucket per value of column a.
-            const char* wanted = valueWanted_.data() + wantedStart_[static_cast<size_t>(a)];
-            for (int k : covered) {
-                const int v = table_.code(k, a);
-                if (v > 0 && wanted[v])
-                    ++bucketCount_[static_cast<size_t>(v)];
+            // One pass over the cover counts every value of column a by decision and activity.
+            const int* codes = index_.columnCodes(a);
+            const int largest = wantedStart_[static_cast<size_t>(a) + 1] - wantedStart_[static_cast<size_t>(a)] - 1;
+            const int* rows = counts_.data();
+            if (empty) {
+                rows = baseCounts_.data() + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)]) * slots;
+            } else if (pairRows) {
+                rows = pairRows + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)]) * slots;
+            } else {
+                int* cells = counts_.data();
+                const int* key = key_.data();
+                for (int k : covered)
+                    ++cells[static_cast<size_t>(std::max(codes[k], 0)) * slots + static_cast<size_t>(key[k])];
             }
-            int position = 0;
-            for (int v : values) {
-                bucketStart_[static_cast<size_t>(v)] = position;
-                bucketFill_[static_cast<size_t>(v)] = position;
-                position += bucketCount_[static_cast<size_t>(v)];
-            }
-            if (static_cast<int>(bucketOrder_.size()) < position)
-                bucketOrder_.resize(static_cast<size_t>(position));
-            for (int k : covered) {
-                const int v = table_.code(k, a);
-                if (v > 0 && wanted[v])
-                    bucketOrder_[static_cast<size_t>(bucketFill_[static_cast<size_t>(v)]++)] = k;
-            }
-            for (int v : values)
-                bucketCount_[static_cast<size_t>(v)] = 0;
 
             duplicateValues.clear();
             for (const auto& [column, value] : duplicates)
                 if (column == a)
                     duplicateValues.push_back(value);
+            bool full = false;
             for (int v : values) {
-                if (static_cast<std::int64_t>(out.size()) >= cap_)
-                    return;
+                if (static_cast<std::int64_t>(out.size()) >= cap_) {
+                    full = true;
+                    break;
+                }
                 if (!duplicateValues.empty() &&
                     std::find(duplicateValues.begin(), duplicateValues.end(), v) != duplicateValues.end())
                     continue;
@@ -442,10 +514,22 @@ void Cn2Search::SpecializeBeam(std::vector<BeamCandidate>& out)
                 candidate.parent = p;
                 candidate.column = a;
                 candidate.value = v;
-                const int from = bucketStart_[static_cast<size_t>(v)];
-                Figures(bucketOrder_.data() + from, bucketFill_[static_cast<size_t>(v)] - from, candidate);
+                Figures(rows + static_cast<size_t>(v) * slots, candidate);
                 out.push_back(candidate);
             }
+            if (!kept) {
+                // Clear the scratch rows: cell by cell for a small cover, whole otherwise.
+                const size_t cells = static_cast<size_t>(largest + 1) * slots;
+                if (covered.size() * 4 < cells) {
+                    for (int k : covered)
+                        counts_[static_cast<size_t>(std::max(codes[k], 0)) * slots +
+                                static_cast<size_t>(key_[static_cast<size_t>(k)])] = 0;
+                } else {
+                    std::fill(counts_.begin(), counts_.begin() + static_cast<std::ptrdiff_t>(cells), 0);
+                }
+            }
+            if (full)
+                return;
         }
     }
 }
@@ -462,6 +546,11 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
     for (int pass = 0;; ++pass) {
         std::vector<BeamCandidate>& candidates = candidates_;
         SpecializeBeam(candidates);
+
+        if (progress_ && progress_->StopRequested()) {
+            stopped_ = true;
+            break;
+        }
         if (candidates.empty())
             break;
         entropy.resize(candidates.size());
@@ -480,9 +569,20 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
             const BeamCandidate& c = candidates[static_cast<size_t>(chosen[i])];
             CandidateComplex(c, complex.data());
             next.push_back(complex.data());
-            for (int k : beamCovers_[static_cast<size_t>(c.parent)])
-                if (table_.code(k, c.column) == c.value)
-                    covers[i].push_back(k);
+            const int* codes = index_.columnCodes(c.column);
+            const std::vector<int>& from = beamCovers_[static_cast<size_t>(c.parent)];
+            std::vector<int>& to = covers[i];
+            if (static_cast<int>(from.size()) == examples_) {
+                // Below a complex that covers everything: the examples of the value.
+                to.reserve(static_cast<size_t>(c.covered));
+                index_.AppendExamples(c.column, c.value, to);
+            } else {
+                to.resize(static_cast<size_t>(c.covered));
+                int* out = to.data();
+                for (int k : from)
+                    if (codes[k] == c.value)
+                        *out++ = k;
+            }
             hashes[i] = beamHash_[static_cast<size_t>(c.parent)] + Mix(c.column, c.value);
             figures[i] = c;
         }
@@ -522,12 +622,21 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
     }
 }
 
-RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink&)
+RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink&, Progress* progress)
 {
     RuleList rules(table.attributeCount);
     if (table.attributeCount <= 0 || table.exampleCount <= 0)
         return rules;
+    const auto stop = [&table, progress]() {
+        if (progress)
+            progress->MarkStopped();
+        return RuleList(table.attributeCount);
+    };
+    ProgressMeter meter(progress, table.exampleCount);
+    if (!meter.Step(0))
+        return stop();
     Cn2Search search(table, options);
+    search.setProgress(progress);
     const CoverageIndex& index = search.index();
     const int defaultDecision = MajorityDecision(table, index.all());
     std::vector<int> best;
@@ -535,6 +644,8 @@ RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink&
     bool found = true;
     while (found && rules.size() < table.exampleCount && search.activeCount() > 0) {
         search.FindBestComplex(best);
+        if (search.stopped())
+            return stop();
         found = ConditionCount(best.data(), table.attributeCount, table.decisionIndex) >= 1;
         if (!found)
             break;
@@ -543,9 +654,12 @@ RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink&
         StoreLearnedRule(rules, best.data(), 0, index, options);
         // Later searches compare with the rule as stored, after any dropping.
         search.AddStoredRule(rules.row(rules.size() - 1));
+        if (!meter.Step(table.exampleCount - search.activeCount()))
+            return stop();
     }
     std::vector<int> empty(static_cast<size_t>(table.attributeCount), 0);
     StoreLearnedRule(rules, empty.data(), defaultDecision, index, options);
+    meter.Finish();
     return rules;
 }
 

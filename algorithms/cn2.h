@@ -10,6 +10,7 @@
 #include "algorithms/coverage.h"
 #include "model/coded.h"
 #include "model/messages.h"
+#include "model/progress.h"
 #include "model/table.h"
 #include "model/table_options.h"
 
@@ -55,6 +56,7 @@ struct BeamCandidate {
     int column = 0;
     int value = 0;
     int activeCovered = 0;
+    int covered = 0;  ///< every example covered, active or not
     double entropy = 0;
     double significance = 0;
 };
@@ -96,10 +98,15 @@ public:
     /// The best complex for the active examples, or the empty complex.
     void FindBestComplex(std::vector<int>& best);
 
+    /// A hook that FindBestComplex asks after every specialisation whether
+    /// to stop; once it has, stopped() is true and the complex is of no use.
+    void setProgress(Progress* progress) { progress_ = progress; }
+    bool stopped() const { return stopped_; }
+
 private:
     uint64_t HashOf(const int* complex) const;
     bool EqualsStored(uint64_t hash, const int* complex, int column, int value) const;
-    void Figures(const int* examples, int count, BeamCandidate& out);
+    void Figures(const int* row, BeamCandidate& out);
     bool Wanted(int column, int value) const;
 
     const dTable& table_;
@@ -124,16 +131,24 @@ private:
     std::vector<std::vector<int>> activeValues_;  // per column, first-appearance order among active examples
 
     std::vector<BeamCandidate> candidates_;
-    // Scratch of SpecializeBeam.
-    std::vector<int> bucketCount_, bucketStart_, bucketFill_, bucketOrder_;
+    // Counting: slot key_[k] = 2 x decision + (active ? 1 : 0) of example k,
+    // and per value v of a column the row of slots [v x slots_ .. (v + 1) x slots_).
+    int slots_ = 2;
+    std::vector<int> key_;
+    std::vector<int> baseCounts_;  // per column (from wantedStart_ x slots_), the counts over every example
+    std::vector<int> pairCounts_;  // per selector (column, value), the rows of every column over its examples
+    std::vector<int> counts_;      // scratch rows of one column over one beam complex's cover
+    std::vector<int> activeList_;  // the active examples, ascending
     std::vector<char> valueWanted_;  // per column (from wantedStart_), the values among active examples
     std::vector<int> wantedStart_;
-    std::vector<int> countAll_, countActive_, touched_;
     std::vector<std::pair<int, int>> pairsAll_, pairsActive_;
+    Progress* progress_ = nullptr;
+    bool stopped_ = false;
 };
 
 /// The CN2 procedure: the learned rules in order, then the default rule for
-/// the most frequent decision of the table.
-RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink& sink);
+/// the most frequent decision of the table. progress hears the examples
+/// covered so far; a stopped run returns no rules and marks progress stopped.
+RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress = nullptr);
 
 }  // namespace veltrane

@@ -38,10 +38,14 @@ int CompareRows(const int* a, const int* b, int columns, int decision)
 
 }  // namespace
 
-ConsistencyResult CheckConsistency(dTable& table)
+ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
 {
     ConsistencyResult result;
-    table.inconsistent = false;
+    ProgressMeter meter(progress, table.exampleCount);
+    if (!meter.Step(0)) {
+        result.stopped = true;
+        return result;
+    }
     const int n = table.exampleCount;
     const int columns = table.attributeCount;
     const int decision = table.decisionIndex;
@@ -160,6 +164,11 @@ ConsistencyResult CheckConsistency(dTable& table)
         result.conflicts[static_cast<size_t>(j)] = 1;
     };
     for (int i = 0; i < n; ++i) {
+        if (!meter.Step(i)) {
+            result = ConsistencyResult();
+            result.stopped = true;
+            return result;
+        }
         if (!anyKnown[static_cast<size_t>(i)])
             continue;
         const int* ri = table.row(i);
@@ -206,9 +215,10 @@ ConsistencyResult CheckConsistency(dTable& table)
             }
         }
     }
+    meter.Finish();
+    table.inconsistent = !result.pairs.empty();
     if (result.pairs.empty())
         return result;
-    table.inconsistent = true;
     result.block = text::kConflictsHeader;
     result.block += "!\r\n";
     for (auto [i, j] : result.pairs)
@@ -217,17 +227,21 @@ ConsistencyResult CheckConsistency(dTable& table)
     return result;
 }
 
-std::string ConflictFreeText(const dTable& table, const std::vector<int>& conflicts)
+std::string ConflictFreeText(const dTable& table, const std::vector<int>& conflicts, Progress* progress)
 {
     std::string out;
     table.AppendHeader(out);
     std::string line;
+    ProgressMeter meter(progress, table.exampleCount);
     for (int k = 0; k < table.exampleCount; ++k) {
+        if (!meter.Step(k))
+            return std::string();
         if (static_cast<size_t>(k) < conflicts.size() && conflicts[static_cast<size_t>(k)])
             continue;
         table.ExampleText(line, k, true, true);
         out += line;
     }
+    meter.Finish();
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/progress.h"
 #include "model/table.h"
 
 namespace veltrane {
@@ -17,6 +18,8 @@ struct ConsistencyResult {
     std::vector<std::pair<int, int>> pairs;
     /// The comment block put in front of the table's text.
     std::string block;
+    /// The check saw its hook's stop request: nothing found, the table's flag as it was.
+    bool stopped = false;
     bool inconsistent() const { return !pairs.empty(); }
 };
 
@@ -24,11 +27,11 @@ struct ConsistencyResult {
 /// later example j when i covers j as a rule would (i's unknown values match
 /// anything), i has a known attribute value, and the decisions differ.
 /// Sets the table's `inconsistent` flag.
-ConsistencyResult CheckConsistency(dTable& table);
+ConsistencyResult CheckConsistency(dTable& table, Progress* progress = nullptr);
 
 /// The table's text without the examples marked in conflicts, and without
 /// comments: the header as TableText writes it, then every kept example with
-/// its separator and line end.
-std::string ConflictFreeText(const dTable& table, const std::vector<int>& conflicts);
+/// its separator and line end. Empty when stopped (progress is then marked stopped).
+std::string ConflictFreeText(const dTable& table, const std::vector<int>& conflicts, Progress* progress = nullptr);
 
 }  // namespace veltrane

@@ -246,11 +246,42 @@ CoverageIndex::CoverageIndex(const dTable& table)
     }
 }
 
+void CoverageIndex::BuildColumnCodes()
+{
+    if (!columnCodes_.empty() || examples_ == 0)
+        return;
+    columnCodes_.resize(static_cast<size_t>(examples_) * static_cast<size_t>(columns_));
+    // Blocks of rows, so that both the rows read and the columns written stay in cache.
+    constexpr int kBlock = 256;
+    for (int k0 = 0; k0 < examples_; k0 += kBlock) {
+        const int k1 = std::min(examples_, k0 + kBlock);
+        for (int k = k0; k < k1; ++k) {
+            const int* row = table_.row(k);
+            for (int c = 0; c < columns_; ++c)
+                columnCodes_[static_cast<size_t>(c) * static_cast<size_t>(examples_) + static_cast<size_t>(k)] = row[c];
+        }
+    }
+}
+
 const ExampleSet& CoverageIndex::decisionSet(int j) const
 {
     if (j < 1 || j > static_cast<int>(decisionSets_.size()))
         return none_;
     return decisionSets_[static_cast<size_t>(j - 1)];
+}
+
+void CoverageIndex::AppendExamples(int column, int value, std::vector<int>& out) const
+{
+    const Column& col = cols_[static_cast<size_t>(column)];
+    if (value < 1 || value > col.valueCount)
+        return;
+    if (col.dense) {
+        col.equal[static_cast<size_t>(value - 1)].appendTo(out);
+        return;
+    }
+    int length = 0;
+    const int* list = Posting(col, value, length);
+    out.insert(out.end(), list, list + length);
 }
 
 const int* CoverageIndex::Posting(const Column& col, int v, int& length) const

@@ -119,6 +119,19 @@ public:
     void CountWith(const ExampleSet& base, int column, int code, const ExampleSet& m1, const ExampleSet& m2, int& n1,
                    int& n2, const std::vector<int>* words = nullptr) const;
 
+    /// The codes of the table column by column: columnCodes(c)[k] is the code
+    /// of example k in column c. Built by BuildColumnCodes, for counting
+    /// passes that walk one column over many examples.
+    void BuildColumnCodes();
+    const int* columnCodes(int column) const
+    {
+        return columnCodes_.data() + static_cast<size_t>(column) * static_cast<size_t>(examples_);
+    }
+    /// Appends the examples whose code in column is value (> 0), ascending.
+    void AppendExamples(int column, int value, std::vector<int>& out) const;
+    /// The largest code of column (0 when it holds no known value).
+    int valueCount(int column) const { return cols_[static_cast<size_t>(column)].valueCount; }
+
     /// DropConditions computed on bit sets: the same conditions are dropped
     /// in the same order. cover, when given, holds the rule's coverage.
     int DropConditions(int* rule, const ExampleSet* cover = nullptr) const;
@@ -142,6 +155,7 @@ private:
     ExampleSet none_;
     std::vector<Column> cols_;
     std::vector<ExampleSet> decisionSets_;
+    std::vector<int> columnCodes_;
     mutable ExampleSet scratch_;
     mutable std::vector<ExampleSet> suffix_;
 };

@@ -144,15 +144,33 @@ private:
 
 }  // namespace
 
-std::string CsvTableText(std::string_view data)
+namespace {
+
+// The phase text of reading: megabytes read of the whole.
+std::string ReadPhase(std::int64_t done, std::int64_t total)
+{
+    return CountPhase("MB", done >> 20, (total + (1 << 20) - 1) >> 20);
+}
+
+}  // namespace
+
+std::string CsvTableText(std::string_view data, Progress* progress)
 {
     CsvTextBuilder builder;
     builder.Reserve(data.size());
-    builder.Feed(data);
+    // Fed a piece at a time, so that a stop request is seen on the way.
+    constexpr size_t kPiece = 1 << 20;
+    ProgressMeter meter(progress, static_cast<std::int64_t>(data.size()));
+    for (size_t at = 0; at < data.size(); at += kPiece) {
+        if (!meter.Phase(static_cast<std::int64_t>(at), ReadPhase(static_cast<std::int64_t>(at), meter.total())))
+            return std::string();
+        builder.Feed(data.substr(at, kPiece));
+    }
+    meter.Finish();
     return builder.Finish();
 }
 
-bool ImportCsvFile(const std::string& path, MessageSink& sink, std::string& text)
+bool ImportCsvFile(const std::string& path, MessageSink& sink, std::string& text, Progress* progress)
 {
     text.clear();
     auto openError = [&](int cause) {
@@ -166,16 +184,24 @@ bool ImportCsvFile(const std::string& path, MessageSink& sink, std::string& text
 
     CsvTextBuilder builder;
     std::error_code ec;
+    std::int64_t fileSize = 0;
     if (std::filesystem::is_regular_file(path, ec)) {
         const auto length = std::filesystem::file_size(path, ec);
-        if (!ec)
+        if (!ec) {
             builder.Reserve(static_cast<size_t>(length));
+            fileSize = static_cast<std::int64_t>(length);
+        }
     }
+    ProgressMeter meter(progress, fileSize);
+    std::int64_t read = 0;
     constexpr size_t kPiece = 1 << 20;
     std::unique_ptr<char[]> buffer(new char[kPiece]);
     for (;;) {
+        if (!meter.Phase(read, ReadPhase(read, fileSize)))
+            return false;
         errno = 0;
         const size_t got = std::fread(buffer.get(), 1, kPiece, file.get());
+        read += static_cast<std::int64_t>(got);
         builder.Feed(std::string_view(buffer.get(), got));
         if (got < kPiece) {
             if (std::ferror(file.get()))
@@ -184,6 +210,7 @@ bool ImportCsvFile(const std::string& path, MessageSink& sink, std::string& text
         }
     }
     file.reset();
+    meter.Finish();
     text = builder.Finish();
     if (text.empty()) {
         sink.warning(Format(text::kCsvDataError, path.c_str(), 0u));

@@ -18,7 +18,8 @@ std::string LocalTimeOfDay()
 }
 
 LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
-                                  MessageSink& sink, const std::function<std::string()>& clock)
+                                  MessageSink& sink, const std::function<std::string()>& clock,
+                                  Progress* progress)
 {
     LearningResult result;
     if (table.hasUnknowns) {
@@ -38,9 +39,19 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
     const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
 
     std::string header = text::kStartTime + now() + "\r\n";
-    RuleList rules = learner == Learner::Aq ? LearnAq(table, options, sink) : LearnCn2(table, options, sink);
-    if (options.absorption)
-        rules = Absorb(rules, table, learner == Learner::Cn2);
+    RuleList rules = learner == Learner::Aq ? LearnAq(table, options, sink, progress)
+                                            : LearnCn2(table, options, sink, progress);
+    if (progress && progress->stopped()) {
+        result.stopped = true;
+        return result;
+    }
+    if (options.absorption) {
+        rules = Absorb(rules, table, learner == Learner::Cn2, progress);
+        if (progress && progress->stopped()) {
+            result.stopped = true;
+            return result;
+        }
+    }
     header += text::kStopTime + now() + "\r\n";
     result.text = WriteCodedRules(header, rules, rules.size(), table);
     result.ok = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/messages.h"
+#include "model/progress.h"
 #include "model/table.h"
 #include "model/table_options.h"
 
@@ -18,6 +19,8 @@ enum class Learner { Aq, Cn2 };
 /// document's text.
 struct LearningResult {
     bool ok = false;
+    /// The run saw progress's stop request: no text, ok false.
+    bool stopped = false;
     std::string text;
 };
 
@@ -25,8 +28,10 @@ struct LearningResult {
 /// sink; then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
 /// protected for CN2), "! Stop Time: " + clock() + "\r\n", and the WriteCodedRules text. clock defaults
 /// to the local time of day as HH:MM:SS. maxStar comes from table.maxStar (below 1 treated as 1).
+/// progress follows the procedure, then absorption; a stop leaves stopped set and no text.
 LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
-                                  MessageSink& sink, const std::function<std::string()>& clock = {});
+                                  MessageSink& sink, const std::function<std::string()>& clock = {},
+                                  Progress* progress = nullptr);
 
 /// The local time of day as HH:MM:SS (24-hour clock).
 std::string LocalTimeOfDay();

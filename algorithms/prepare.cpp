@@ -44,7 +44,7 @@ void TakeRows(const dTable& source, const std::vector<int>& order, dTable& targe
 
 }  // namespace
 
-std::string BinarizedText(const dTable& table)
+std::string BinarizedText(const dTable& table, Progress* progress)
 {
     const std::string unknownText(1, static_cast<char>(table.unknownChar));
 
@@ -95,7 +95,10 @@ std::string BinarizedText(const dTable& table)
     out += "> \r\n[ ";
     out += names;
     out += "] \r\n";
+    ProgressMeter meter(progress, table.exampleCount);
     for (int r = 0; r < table.exampleCount; ++r) {
+        if (!meter.Step(r))
+            return std::string();
         const int* row = table.row(r);
         for (int c = 0; c < table.attributeCount; ++c) {
             const Column& col = columns[static_cast<size_t>(c)];
@@ -112,10 +115,11 @@ std::string BinarizedText(const dTable& table)
         }
         out += ";\r\n";
     }
+    meter.Finish();
     return out;
 }
 
-bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text)
+bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text, Progress* progress)
 {
     if (Unusable(table)) {
         sink.error(StringText(msg::kCannotBinarize));
@@ -125,11 +129,16 @@ bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text)
         sink.warning(StringText(msg::kAlreadyBinary));
         return false;
     }
-    text = BinarizedText(table);
-    return true;
+    text = BinarizedText(table, progress);
+    return !(progress && progress->stopped());
 }
 
 bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result)
+{
+    return ReplaceUnknowns(table, sink, result, nullptr);
+}
+
+bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result, Progress* progress)
 {
     if (Unusable(table)) {
         sink.error(StringText(msg::kCannotReplaceUnknowns));
@@ -139,10 +148,17 @@ bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result)
         sink.warning(StringText(msg::kNoUnknowns));
         return false;
     }
+    ProgressMeter meter(progress, table.attributeCount, "column");
+    if (!meter.Step(0))
+        return false;
     result = table;
     bool stillUnknown = false;
     std::vector<int> counts;
     for (int c = 0; c < result.attributeCount; ++c) {
+        if (!meter.Step(c)) {
+            result = dTable();
+            return false;
+        }
         counts.assign(static_cast<size_t>(result.valueLists[static_cast<size_t>(c)].size()) + 1, 0);
         bool unknown = false;
         for (int k = 0; k < result.exampleCount; ++k) {
@@ -175,6 +191,7 @@ bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result)
         }
     }
     result.hasUnknowns = stillUnknown;
+    meter.Finish();
     return true;
 }
 
@@ -334,7 +351,7 @@ dTable SubTableOf(const dTable& table, const std::vector<int>& rows)
 }
 
 bool SplitTable(const dTable& table, const std::string& sourceTitle, int subTableCount, int trainPercent,
-                MessageSink& sink, std::vector<SplitPart>& parts)
+                MessageSink& sink, std::vector<SplitPart>& parts, Progress* progress)
 {
     parts.clear();
     if (!CanSplit(table, subTableCount, sink))
@@ -342,8 +359,16 @@ bool SplitTable(const dTable& table, const std::string& sourceTitle, int subTabl
     const int n = TrainingSize(table.exampleCount, trainPercent);
     const dTable shell = Shell(table);
     parts.resize(static_cast<size_t>(subTableCount));
-    for (int r = 0; r < subTableCount; ++r)
+    ProgressMeter meter(progress, subTableCount, "split");
+    for (int r = 0; r < subTableCount; ++r) {
+        // Every split copies the whole table, so each one is reported.
+        if (!meter.Phase(r, CountPhase("split", r + 1, subTableCount))) {
+            parts.clear();
+            return false;
+        }
         FillSplit(table, shell, sourceTitle, r, n, parts[static_cast<size_t>(r)]);
+    }
+    meter.Finish();
     return true;
 }
 

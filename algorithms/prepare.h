@@ -9,26 +9,32 @@
 #include <vector>
 
 #include "model/messages.h"
+#include "model/progress.h"
 #include "model/table.h"
 
 namespace veltrane {
 
 /// The text of the binarized table, without checks: each column whose
 /// ValueCount exceeds two becomes one 0/1 column per value (its unknown-value column
-/// named with the unknown marker), every other column is copied.
-std::string BinarizedText(const dTable& table);
+/// named with the unknown marker), every other column is copied. Empty when
+/// stopped (progress is then marked stopped).
+std::string BinarizedText(const dTable& table, Progress* progress = nullptr);
 
 /// Binarization as the command runs it: refuses a table in error (57690,
 /// error icon) and a table that is already binary (57698, warning icon);
-/// otherwise fills text with BinarizedText and returns true.
-bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text);
+/// otherwise fills text with BinarizedText and returns true. A stopped run
+/// returns false without a message and marks progress stopped.
+bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text, Progress* progress = nullptr);
 
 /// Replace Unknowns: refuses a table in error (57689, error icon) and a table
 /// without unknown values (57697, warning icon). Otherwise result is a copy
 /// of table in which every unknown value holds its column's most frequent
 /// known code (the lowest code on a tie); a column without known values keeps
-/// its unknowns.
+/// its unknowns. A stopped run returns false without a message, result
+/// empty, and marks progress stopped. (Two overloads rather than a default
+/// argument, so that the plain form can still be passed as a function.)
 bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result);
+bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result, Progress* progress);
 
 /// The order of Randomize: entry i is the source index of the example that
 /// goes to position i. The generator is seeded with 1 on every call, so the
@@ -67,7 +73,8 @@ dTable SubTableOf(const dTable& table, const std::vector<int>& rows);
 /// Shows 57706 or 57707 through sink (error icon) and returns false when the table cannot be split.
 /// A table in error is refused with 57705 first (see CanSplit). Otherwise parts holds subTableCount
 /// splits, each as MakeSplit makes it with TrainingSize(exampleCount, trainPercent).
+/// A stopped run returns false without a message, parts empty, and marks progress stopped.
 bool SplitTable(const dTable& table, const std::string& sourceTitle, int subTableCount, int trainPercent,
-                MessageSink& sink, std::vector<SplitPart>& parts);
+                MessageSink& sink, std::vector<SplitPart>& parts, Progress* progress = nullptr);
 
 }  // namespace veltrane

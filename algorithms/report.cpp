@@ -262,8 +262,9 @@ private:
     std::vector<std::string> ruleLines_;
 };
 
-void WriteExamples(std::string& out, const dTable& table, const RuleSet& rules, const Classification& result,
-                   const OutcomeCounts& counts)
+// False when progress asked to stop.
+bool WriteExamples(std::string& out, const dTable& table, const RuleSet& rules, const Classification& result,
+                   const OutcomeCounts& counts, Progress* progress)
 {
     out += "\r\n\r\n********************* Concepts/Examples *********************\r\n";
     const int concepts = counts.concepts;
@@ -277,6 +278,15 @@ void WriteExamples(std::string& out, const dTable& table, const RuleSet& rules, 
     Groups byReceived(received, concepts);
     ExampleLists lists(out, table, rules, result);
     out.reserve(out.size() + lists.estimate(own, received, concepts));
+    // Work: the example lines, one in the own concept's lists and one more
+    // in another concept's list for an example that went there.
+    std::int64_t lines = 0;
+    for (size_t k = 0; k < own.size(); ++k) {
+        lines += own[k] >= 1 && own[k] <= concepts ? 1 : 0;
+        lines += received[k] != own[k] && received[k] >= 1 && received[k] <= concepts ? 1 : 0;
+    }
+    ProgressMeter meter(progress, lines);
+    std::int64_t written = 0;
 
     for (int j = 1; j <= concepts; ++j) {
         AppendConceptLine(out, table, j);
@@ -288,6 +298,8 @@ void WriteExamples(std::string& out, const dTable& table, const RuleSet& rules, 
             int k = byOwn.members[n];
             if (received[static_cast<size_t>(k)] == j)
                 continue;
+            if (!meter.Step(written++))
+                return false;
             lists.exampleLine(k);
             out += "\r\n";
             any = true;
@@ -301,6 +313,8 @@ void WriteExamples(std::string& out, const dTable& table, const RuleSet& rules, 
             int k = byReceived.members[n];
             if (own[static_cast<size_t>(k)] == j)
                 continue;
+            if (!meter.Step(written++))
+                return false;
             lists.classified(k);
             any = true;
         }
@@ -313,12 +327,16 @@ void WriteExamples(std::string& out, const dTable& table, const RuleSet& rules, 
             int k = byOwn.members[n];
             if (received[static_cast<size_t>(k)] != j)
                 continue;
+            if (!meter.Step(written++))
+                return false;
             lists.classified(k);
             any = true;
         }
         if (!any)
             lists.none();
     }
+    meter.Finish();
+    return true;
 }
 
 }  // namespace
@@ -337,7 +355,7 @@ double AverageValuesPerAttribute(const dTable& table)
 
 void WriteStatisticsReport(std::string& out, const dTable& table, const std::string& tableTitle,
                            const RuleSet& rules, const std::string& rulesTitle, const Classification& result,
-                           const OutcomeCounts& counts, const CheckerOptions& options)
+                           const OutcomeCounts& counts, const CheckerOptions& options, Progress* progress)
 {
     out.clear();
     WriteHeader(out, tableTitle, rulesTitle, result);
@@ -346,16 +364,18 @@ void WriteStatisticsReport(std::string& out, const dTable& table, const std::str
         WriteAttributes(out, table);
     if (options.reportConcepts)
         WriteConcepts(out, table, counts);
-    if (options.reportExamples)
-        WriteExamples(out, table, rules, result, counts);
+    if (options.reportExamples && !WriteExamples(out, table, rules, result, counts, progress)) {
+        out.clear();
+        out.shrink_to_fit();
+    }
 }
 
 void WriteStatisticsReport(std::string& out, const dTable& table, const std::string& tableTitle,
                            const RuleSet& rules, const std::string& rulesTitle, const Classification& result,
-                           const CheckerOptions& options)
+                           const CheckerOptions& options, Progress* progress)
 {
     WriteStatisticsReport(out, table, tableTitle, rules, rulesTitle, result, CountOutcomes(table, result.predicted),
-                          options);
+                          options, progress);
 }
 
 }  // namespace veltrane

@@ -5,6 +5,7 @@
 
 #include "algorithms/checker.h"
 #include "algorithms/classify.h"
+#include "model/progress.h"
 #include "model/ruleset.h"
 #include "model/table.h"
 
@@ -14,15 +15,16 @@ namespace veltrane {
 /// header, the general statistics, and the sections options asks for (the
 /// attributes and decision, the concepts, the examples by concept). The
 /// procedure, vote formula and default-rule choice are those of result.
-/// Lines end with CR LF.
+/// Lines end with CR LF. progress follows the examples section; a stopped
+/// run leaves out empty and marks progress stopped.
 void WriteStatisticsReport(std::string& out, const dTable& table, const std::string& tableTitle,
                            const RuleSet& rules, const std::string& rulesTitle, const Classification& result,
-                           const OutcomeCounts& counts, const CheckerOptions& options);
+                           const OutcomeCounts& counts, const CheckerOptions& options, Progress* progress = nullptr);
 
 /// The same, counting the outcomes itself.
 void WriteStatisticsReport(std::string& out, const dTable& table, const std::string& tableTitle,
                            const RuleSet& rules, const std::string& rulesTitle, const Classification& result,
-                           const CheckerOptions& options);
+                           const CheckerOptions& options, Progress* progress = nullptr);
 
 /// The average number of values per attribute over the columns besides the
 /// decision (0 when there is none).

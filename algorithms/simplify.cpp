@@ -36,13 +36,16 @@ int DropConditions(int* rule, const dTable& table)
     return n;
 }
 
-RuleList Absorb(const RuleList& rules, const dTable& table, bool protectLast)
+RuleList Absorb(const RuleList& rules, const dTable& table, bool protectLast, Progress* progress)
 {
     const int count = rules.size();
+    ProgressMeter meter(progress, count, "rule");
     const int columns = table.attributeCount;
     const int decision = table.decisionIndex;
     std::vector<char> removed(static_cast<size_t>(count), 0);
     for (int i = 0; i + 1 < count; ++i) {
+        if (!meter.Step(i))
+            return RuleList(rules.columns());
         for (int j = i + 1; j < count; ++j) {
             if (removed[static_cast<size_t>(i)])
                 break;
@@ -59,6 +62,7 @@ RuleList Absorb(const RuleList& rules, const dTable& table, bool protectLast)
         if (!removed[static_cast<size_t>(i)])
             out.push_back(rules.row(i), rules.strengths[static_cast<size_t>(i)], rules.spreads[static_cast<size_t>(i)],
                           rules.conditionCounts[static_cast<size_t>(i)]);
+    meter.Finish();
     return out;
 }
 
@@ -96,7 +100,8 @@ bool CheckCombinable(const dTable& table, const RuleSet& rules, MessageSink& sin
     return true;
 }
 
-SimplifyResult ApplyAbsorption(const dTable& table, const RuleSet& rules, bool ordered, MessageSink& sink)
+SimplifyResult ApplyAbsorption(const dTable& table, const RuleSet& rules, bool ordered, MessageSink& sink,
+                               Progress* progress)
 {
     SimplifyResult result;
     if (!CheckCombinable(table, rules, sink))
@@ -104,7 +109,11 @@ SimplifyResult ApplyAbsorption(const dTable& table, const RuleSet& rules, bool o
     RuleList coded;
     if (!CodeRules(coded, table, rules, sink))
         return result;
-    RuleList kept = Absorb(coded, table, ordered);
+    RuleList kept = Absorb(coded, table, ordered, progress);
+    if (progress && progress->stopped()) {
+        result.stopped = true;
+        return result;
+    }
     if (kept.size() == coded.size()) {
         sink.warning(text::kNoRulesAbsorbed);
         return result;
@@ -116,7 +125,8 @@ SimplifyResult ApplyAbsorption(const dTable& table, const RuleSet& rules, bool o
     return result;
 }
 
-SimplifyResult ApplyDroppingConditions(const dTable& table, const RuleSet& rules, MessageSink& sink)
+SimplifyResult ApplyDroppingConditions(const dTable& table, const RuleSet& rules, MessageSink& sink,
+                                       Progress* progress)
 {
     SimplifyResult result;
     if (!CheckCombinable(table, rules, sink))
@@ -128,11 +138,17 @@ SimplifyResult ApplyDroppingConditions(const dTable& table, const RuleSet& rules
     if (!CodeRules(coded, table, rules, sink))
         return result;
     int after = 0;
+    ProgressMeter meter(progress, coded.size(), "rule");
     for (int k = 0; k < coded.size(); ++k) {
+        if (!meter.Step(k)) {
+            result.stopped = true;
+            return result;
+        }
         int c = DropConditions(coded.row(k), table);
         coded.conditionCounts[static_cast<size_t>(k)] = c;
         after += c == 0 ? 1 : c;  // a rule left without conditions is written "( TRUE )"
     }
+    meter.Finish();
     if (after == before) {
         sink.warning(text::kNoComplexesDropped);
         return result;

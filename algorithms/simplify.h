@@ -6,6 +6,7 @@
 
 #include "model/coded.h"
 #include "model/messages.h"
+#include "model/progress.h"
 #include "model/ruleset.h"
 #include "model/table.h"
 
@@ -18,8 +19,9 @@ int DropConditions(int* rule, const dTable& table);
 /// Removes from rules every rule that another rule of the list covers (the
 /// more general survives; of equals, the earlier). With protectLast the last
 /// rule takes part in no comparison. Returns the kept rules in order, with
-/// their own statistics.
-RuleList Absorb(const RuleList& rules, const dTable& table, bool protectLast);
+/// their own statistics. A stopped run returns no rules and marks progress
+/// stopped.
+RuleList Absorb(const RuleList& rules, const dTable& table, bool protectLast, Progress* progress = nullptr);
 
 /// The text of the Rule Info box for a rule set, typed by its `unordered` option.
 std::string RuleInfoText(const RuleSet& rules);
@@ -30,6 +32,7 @@ struct SimplifyResult {
     std::string text;        ///< its text
     int removed = 0;         ///< rules or conditions removed
     std::string doneMessage; ///< "%d rule(s) removed." or "%d complex(es) removed."
+    bool stopped = false;    ///< the run saw its hook's stop request: nothing produced
 };
 
 /// The checks shared by the commands that combine a rule set with a table;
@@ -39,9 +42,11 @@ bool CheckCombinable(const dTable& table, const RuleSet& rules, MessageSink& sin
 /// Absorption of a rule set against a table: the checks, coding, absorbing
 /// (the last rule protected when the set is ordered) and the new text.
 /// Refusals are shown through sink; the done message is left to the caller.
-SimplifyResult ApplyAbsorption(const dTable& table, const RuleSet& rules, bool ordered, MessageSink& sink);
+SimplifyResult ApplyAbsorption(const dTable& table, const RuleSet& rules, bool ordered, MessageSink& sink,
+                               Progress* progress = nullptr);
 
 /// Dropping conditions of every rule of a rule set against a table.
-SimplifyResult ApplyDroppingConditions(const dTable& table, const RuleSet& rules, MessageSink& sink);
+SimplifyResult ApplyDroppingConditions(const dTable& table, const RuleSet& rules, MessageSink& sink,
+                                       Progress* progress = nullptr);
 
 }  // namespace veltrane

@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QProgressDialog>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -20,6 +19,7 @@
 #include "app/stat_doc.h"
 #include "app/table_doc.h"
 #include "app/ui_services.h"
+#include "app/worker.h"
 
 namespace veltrane::app {
 
@@ -110,102 +110,6 @@ void CrossValDlg::accept()
 // ---------------------------------------------------------------------------
 // The background run
 
-namespace {
-std::atomic<int> runningRuns{0};
-}
-
-// Passes the core's progress to the progress dialog through queued calls, and
-// its stop request back from the Cancel button.
-class CrossValidationRun::Listener : public StopFlag {
-public:
-    explicit Listener(CrossValidationRun* run) : run_(run) {}
-    void Report(std::int64_t done, std::int64_t total, const std::string& phase) override
-    {
-        QMetaObject::invokeMethod(
-            run_,
-            [run = run_, done, total, phase] {
-                if (!run->progress_)
-                    return;
-                run->progress_->setMaximum(static_cast<int>(total));
-                run->progress_->setValue(static_cast<int>(done));
-                run->progress_->setLabelText(QObject::tr("Cross-validating: %1").arg(QString::fromStdString(phase)));
-            },
-            Qt::QueuedConnection);
-    }
-
-private:
-    CrossValidationRun* run_;
-};
-
-CrossValidationRun::CrossValidationRun(dTable table, std::string title, CrossValidationOptions options)
-    : table_(std::move(table)), title_(std::move(title)), options_(std::move(options)),
-      listener_(std::make_unique<Listener>(this))
-{
-}
-
-CrossValidationRun::~CrossValidationRun()
-{
-    if (worker_.joinable()) {
-        listener_->RequestStop();
-        worker_.join();
-    }
-    if (progress_)
-        delete progress_;
-}
-
-int CrossValidationRun::Running() { return runningRuns.load(); }
-
-void CrossValidationRun::Start()
-{
-    KestrunApp* app = KestrunApp::instance();
-    progress_ = new QProgressDialog(tr("Cross-validating %1...").arg(QString::fromStdString(title_)), tr("Cancel"),
-                                    0, static_cast<int>(options_.folds * options_.learners.size()),
-                                    app ? app->mainWidget() : nullptr);
-    progress_->setObjectName(QStringLiteral("crossValidationProgress"));
-    progress_->setWindowTitle(tr("Cross-Validate"));
-    progress_->setWindowModality(Qt::NonModal);
-    progress_->setAutoClose(false);
-    progress_->setAutoReset(false);
-    progress_->setMinimumDuration(0);
-    progress_->setValue(0);
-    progress_->show();
-    connect(progress_, &QProgressDialog::canceled, this, &CrossValidationRun::Cancel);
-    ++runningRuns;
-    worker_ = std::thread([this] {
-        status_ = CrossValidate(table_, title_, options_, messages_, result_, listener_.get());
-        QMetaObject::invokeMethod(this, &CrossValidationRun::Finish, Qt::QueuedConnection);
-    });
-}
-
-void CrossValidationRun::Cancel()
-{
-    listener_->RequestStop();
-    if (progress_)
-        progress_->setLabelText(tr("Stopping..."));
-}
-
-void CrossValidationRun::Finish()
-{
-    worker_.join();
-    --runningRuns;
-    if (progress_)
-        progress_->hide();
-    CEvalDoc* made = nullptr;
-    // A run cancelled after its last fold leaves no document either.
-    if (!listener_->StopRequested()) {
-        for (const RecordingSink::Entry& entry : messages_.shown)
-            UiSink().show(entry.kind, entry.caption, entry.text);
-        KestrunApp* app = KestrunApp::instance();
-        if (status_ == EvaluationStatus::Done && app) {
-            made = static_cast<CEvalDoc*>(app->CreateGeneratedDocument(app->evalType));
-            if (made)
-                made->SetCrossValidation(std::move(result_));
-        }
-    }
-    emit finished(made);
-    deleteLater();
-}
-
 void RunCrossValidation(CTableView& view)
 {
     CTableDoc* doc = view.GetDocument();
@@ -222,12 +126,28 @@ void RunCrossValidation(CTableView& view)
         if (RunModal(dialog) != QDialog::Accepted)
             return;
     }
-    // The table may have changed or closed while the dialog was up.
+    // The table may have closed or become busy while the dialog was up.
     doc = view.GetDocument();
     if (!doc || doc->IsBusy())
         return;
-    auto* run = new CrossValidationRun(doc->table, doc->title().toStdString(), options);
-    run->Start();
+    auto table = std::make_shared<const dTable>(doc->table);
+    const std::string title = doc->title().toStdString();
+    // The document is made when the work has ended: a cancelled job leaves none.
+    app->jobs().Start(QObject::tr("Cross-validating %1").arg(doc->title()), {doc}, {},
+                      [table, title, options](Job& job, JobProgress& progress) -> std::function<void()> {
+                          JobSink sink(job);
+                          auto result = std::make_shared<CrossValidation>();
+                          if (CrossValidate(*table, title, options, sink, *result, &progress) !=
+                              EvaluationStatus::Done)
+                              return {};
+                          return [result] {
+                              KestrunApp* app = KestrunApp::instance();
+                              auto* made = app ? qobject_cast<CEvalDoc*>(app->CreateGeneratedDocument(app->evalType))
+                                               : nullptr;
+                              if (made)
+                                  made->SetCrossValidation(std::move(*result));
+                          };
+                      });
 }
 
 // ---------------------------------------------------------------------------

@@ -1,14 +1,12 @@
 // The evaluation commands: Apply | Cross-Validate... on a table window (a
-// dialog, then the folds on worker threads with a progress dialog and
-// Cancel, then an Evaluation document), Apply | Confusion Matrix on a
-// statistics window, and Apply | Rule Viewer... on a rule set window.
+// dialog, then the folds as a background job on worker threads, with the
+// job's progress and Cancel, then an Evaluation document), Apply | Confusion
+// Matrix on a statistics window, and Apply | Rule Viewer... on a rule set
+// window.
 #pragma once
 
 #include <QDialog>
 #include <QObject>
-#include <QPointer>
-#include <memory>
-#include <thread>
 
 #include "algorithms/evaluation.h"
 
@@ -16,7 +14,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
-class QProgressDialog;
 class QSpinBox;
 class QTableWidget;
 
@@ -24,7 +21,6 @@ namespace veltrane::app {
 
 class CTableView;
 class CStatDoc;
-class CEvalDoc;
 
 /// The Cross-Validate dialog: learners, folds, stratification, seed and the
 /// test's classification options. Its controls carry object names for tests.
@@ -43,39 +39,6 @@ private:
     QComboBox* order_;
     QCheckBox* defaultRule_;
     QComboBox* vote_;
-};
-
-/// One cross-validation in the background. It owns the copy of the table it
-/// works on and deletes itself once the work is over; the Evaluation
-/// document appears only when the work ends without being cancelled.
-class CrossValidationRun : public QObject {
-    Q_OBJECT
-public:
-    CrossValidationRun(dTable table, std::string title, CrossValidationOptions options);
-    ~CrossValidationRun() override;
-    void Start();
-    /// Asks the work to stop; it then leaves no document.
-    void Cancel();
-    /// The runs under way (for tests and for closing the program).
-    static int Running();
-
-signals:
-    /// The work is over; document is the new Evaluation document or nullptr.
-    void finished(CEvalDoc* document);
-
-private:
-    class Listener;
-    void Finish();
-
-    dTable table_;
-    std::string title_;
-    CrossValidationOptions options_;
-    std::unique_ptr<Listener> listener_;
-    RecordingSink messages_;
-    CrossValidation result_;
-    EvaluationStatus status_ = EvaluationStatus::Refused;
-    std::thread worker_;
-    QPointer<QProgressDialog> progress_;
 };
 
 /// Apply | Cross-Validate... on a table whose model is loaded.

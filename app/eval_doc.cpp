@@ -19,7 +19,6 @@
 #include <QtCharts/QValueAxis>
 #endif
 
-#include "app/commands.h"
 #include "app/kestrun_app.h"
 #include "app/ui_services.h"
 
@@ -83,57 +82,35 @@ bool CEvalDoc::OnSaveDocument(const QString& path)
 
 CEvalView::CEvalView(CEvalDoc* document) : CTextView(document) {}
 
-CEvalDoc* CEvalView::GetDocument() const { return static_cast<CEvalDoc*>(document()); }
-
-bool CEvalView::UpdateCommand(int id, CmdUI& ui)
+void ShowErrorChart(CEvalDoc& doc)
 {
-    CEvalDoc* doc = GetDocument();
-    switch (id) {
-    case cmd::ErrorChart:
-        ui.enabled = doc && doc->crossValidation && ChartsAvailable();
-        return true;
-    case cmd::HeatMap:
-        ui.enabled = doc && (doc->crossValidation || doc->singleTest);
-        return true;
-    default:
-        return CTextView::UpdateCommand(id, ui);
-    }
+    if (!doc.crossValidation)
+        return;
+    QWidget* chart = MakeErrorChart(*doc.crossValidation);
+    if (!chart)
+        return;
+    KestrunApp* app = KestrunApp::instance();
+    auto* window = new PictureWindow(QObject::tr("Error per fold - %1").arg(doc.title()), chart,
+                                     app ? app->mainWidget() : nullptr);
+    window->show();
 }
 
-bool CEvalView::RunCommand(int id)
+void ShowHeatMap(CEvalDoc& doc)
 {
-    CEvalDoc* doc = GetDocument();
+    if (!doc.crossValidation && !doc.singleTest)
+        return;
+    auto* maps = new QWidget;
+    auto* layout = new QHBoxLayout(maps);
+    if (doc.crossValidation) {
+        for (const LearnerEvaluation& l : doc.crossValidation->learners)
+            layout->addWidget(new HeatMapWidget(l.confusion, QString::fromUtf8(LearnerName(l.learner))));
+    } else {
+        layout->addWidget(new HeatMapWidget(*doc.singleTest, doc.title()));
+    }
     KestrunApp* app = KestrunApp::instance();
-    QWidget* parent = app ? app->mainWidget() : nullptr;
-    switch (id) {
-    case cmd::ErrorChart: {
-        if (!doc || !doc->crossValidation)
-            return true;
-        QWidget* chart = MakeErrorChart(*doc->crossValidation);
-        if (!chart)
-            return true;
-        auto* window = new PictureWindow(tr("Error per fold - %1").arg(doc->title()), chart, parent);
-        window->show();
-        return true;
-    }
-    case cmd::HeatMap: {
-        if (!doc || (!doc->crossValidation && !doc->singleTest))
-            return true;
-        auto* maps = new QWidget;
-        auto* layout = new QHBoxLayout(maps);
-        if (doc->crossValidation) {
-            for (const LearnerEvaluation& l : doc->crossValidation->learners)
-                layout->addWidget(new HeatMapWidget(l.confusion, QString::fromUtf8(LearnerName(l.learner))));
-        } else {
-            layout->addWidget(new HeatMapWidget(*doc->singleTest, doc->title()));
-        }
-        auto* window = new PictureWindow(tr("Confusion heat map - %1").arg(doc->title()), maps, parent);
-        window->show();
-        return true;
-    }
-    default:
-        return CTextView::RunCommand(id);
-    }
+    auto* window = new PictureWindow(QObject::tr("Confusion heat map - %1").arg(doc.title()), maps,
+                                     app ? app->mainWidget() : nullptr);
+    window->show();
 }
 
 // ---------------------------------------------------------------------------

@@ -37,11 +37,12 @@ class CEvalView : public CTextView {
     Q_OBJECT
 public:
     explicit CEvalView(CEvalDoc* document);
-    CEvalDoc* GetDocument() const;
-
-    bool UpdateCommand(int id, CmdUI& ui) override;
-    bool RunCommand(int id) override;
 };
+
+/// Charts | Error per Fold... and Charts | Confusion Heat Map...: a window
+/// with the picture of the document's figures.
+void ShowErrorChart(CEvalDoc& doc);
+void ShowHeatMap(CEvalDoc& doc);
 
 /// The confusion matrix painted as a grid whose cells darken with the share
 /// of their row (the actual class) that they hold.

@@ -1,8 +1,5 @@
 #include "app/stat_doc.h"
 
-#include "app/commands.h"
-#include "app/eval_commands.h"
-
 namespace veltrane::app {
 
 CStatDoc::CStatDoc(QObject* parent) : CDocument(parent) {}
@@ -16,23 +13,5 @@ bool CStatDoc::OnNewDocument()
 }
 
 CStatView::CStatView(CStatDoc* document) : CTextView(document) {}
-
-bool CStatView::UpdateCommand(int id, CmdUI& ui)
-{
-    if (id != cmd::ConfusionMatrix)
-        return CTextView::UpdateCommand(id, ui);
-    auto* doc = static_cast<CStatDoc*>(document());
-    ui.enabled = doc && doc->confusion.has_value();
-    return true;
-}
-
-bool CStatView::RunCommand(int id)
-{
-    if (id != cmd::ConfusionMatrix)
-        return CTextView::RunCommand(id);
-    if (auto* doc = static_cast<CStatDoc*>(document()))
-        OpenTestConfusion(*doc);
-    return true;
-}
 
 }  // namespace veltrane::app

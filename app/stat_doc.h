@@ -27,8 +27,6 @@ class CStatView : public CTextView {
     Q_OBJECT
 public:
     explicit CStatView(CStatDoc* document);
-    bool UpdateCommand(int id, CmdUI& ui) override;
-    bool RunCommand(int id) override;
 };
 
 }  // namespace veltrane::app

@@ -14,7 +14,8 @@ namespace {
 // The order in which --help lists the commands.
 const std::vector<std::string> kOrder = {"table",     "rules",           "info",      "learn",  "test",
                                          "drop",      "absorb",          "consistency", "binarize",
-                                         "replace-unknowns", "randomize", "split",     "import-csv", "crossval"};
+                                         "replace-unknowns", "randomize", "split",     "import-csv", "crossval",
+                                         "discretize", "import-arff", "import-data"};
 
 std::vector<const Command*> Sorted()
 {

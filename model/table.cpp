@@ -130,7 +130,7 @@ void dTable::ClearTable()
     examples.clear();
 }
 
-bool dTable::LoadTable(std::string text, MessageSink& sink)
+bool dTable::LoadTable(std::string text, MessageSink& sink, Progress* progress)
 {
     auto fail = [&](int id, bool clear) {
         if (clear)
@@ -274,7 +274,13 @@ bool dTable::LoadTable(std::string text, MessageSink& sink)
     std::vector<int> counters(static_cast<size_t>(kept), 0);
     pos = examplesStart;
     int* cell = examples.data();
+    ProgressMeter meter(progress, E);
     for (int e = 0; e < E; ++e) {
+        if (!meter.Step(e)) {
+            ClearTable();
+            loaded = false;
+            return false;
+        }
         int column = 0;
         for (int k = 0; k < F; ++k) {
             NextToken(t, pos, tok);
@@ -300,6 +306,7 @@ bool dTable::LoadTable(std::string text, MessageSink& sink)
         }
         NextToken(t, pos, tok);
     }
+    meter.Finish();
     loaded = true;
     return true;
 }
@@ -332,7 +339,7 @@ void dTable::AppendHeader(std::string& out) const
     out += "]\r\n";
 }
 
-void dTable::TableText(std::string& out) const
+void dTable::TableText(std::string& out, Progress* progress) const
 {
     out.clear();
     if (!loaded)
@@ -347,7 +354,12 @@ void dTable::TableText(std::string& out) const
     estimate += static_cast<size_t>(exampleCount) * (static_cast<size_t>(attributeCount) * 4 + 3);
     out.reserve(estimate);
     AppendHeader(out);
+    ProgressMeter meter(progress, exampleCount);
     for (int k = 0; k < exampleCount; ++k) {
+        if (!meter.Step(k)) {
+            out.clear();
+            return;
+        }
         const int* r = row(k);
         for (int a = 0; a < attributeCount; ++a) {
             AppendValueText(out, a, r[a]);
@@ -355,6 +367,7 @@ void dTable::TableText(std::string& out) const
         }
         out += ";\r\n";
     }
+    meter.Finish();
 }
 
 void dTable::ExampleText(std::string& out, int r, bool withSeparator, bool withLineEnd) const

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/messages.h"
+#include "model/progress.h"
 
 namespace veltrane {
 
@@ -73,11 +74,13 @@ public:
     int code(int k, int c) const { return row(k)[c]; }
 
     /// Builds the model from text. On failure shows one message through sink
-    /// and returns false, with `loaded` false.
-    bool LoadTable(std::string text, MessageSink& sink);
+    /// and returns false, with `loaded` false. A stopped load returns false
+    /// without a message, `loaded` false, and marks progress stopped.
+    bool LoadTable(std::string text, MessageSink& sink, Progress* progress = nullptr);
 
     /// The text of the table: empty when not loaded, "Error" when in error.
-    void TableText(std::string& out) const;
+    /// Empty as well when stopped (progress is then marked stopped).
+    void TableText(std::string& out, Progress* progress = nullptr) const;
     std::string TableText() const
     {
         std::string s;

@@ -1,13 +1,11 @@
 // The evaluation commands of the desktop program: Cross-Validate makes an
-// Evaluation document equal to the core's figures (and nothing when
-// cancelled), the statistics window opens its test's confusion matrix, the
+// Evaluation document equal to the core's figures (and nothing when its job
+// is cancelled), the statistics window opens its test's confusion matrix, the
 // document saves as text or CSV and shows its pictures, and the rule viewer's
 // counts are the core's.
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
@@ -17,6 +15,7 @@
 #include "app/eval_commands.h"
 #include "app/eval_doc.h"
 #include "app/stat_dlg.h"
+#include "app/worker.h"
 #include "bench/generate.h"
 #include "test_support.h"
 
@@ -96,7 +95,7 @@ void EvaluationTest::crossValidateMakesTheEvaluationDocument()
     f.dialogs.push_back(CrossValChoices(2, 3, 11));
     QVERIFY(f.run(cmd::CrossValidate));
     QCOMPARE(f.dialogsShown, QStringList{Q("Cross-Validate")});
-    QTRY_VERIFY_WITH_TIMEOUT(CrossValidationRun::Running() == 0 && !Evaluations(*f.app).isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.app->jobs().running().isEmpty() && !Evaluations(*f.app).isEmpty(), 60000);
     CEvalDoc* doc = Evaluations(*f.app).first();
     QCOMPARE(doc->title(), Q("Untitled0.txt"));
     QVERIFY(doc->crossValidation.has_value());
@@ -143,7 +142,7 @@ void EvaluationTest::crossValidateMakesTheEvaluationDocument()
     // Cancelling the dialog starts nothing.
     f.app->ActivateDocument(table);
     QVERIFY(f.run(cmd::CrossValidate));
-    QCOMPARE(CrossValidationRun::Running(), 0);
+    QVERIFY(f.app->jobs().running().isEmpty());
     QCOMPARE(Evaluations(*f.app).size(), 1);
 }
 
@@ -154,15 +153,18 @@ void EvaluationTest::cancelLeavesNoDocument()
     CTableDoc* table = f.openTable(f.write(Q("big.d"), QByteArray::fromStdString(text)));
     QVERIFY(table);
     const int counter = f.app->untitledCounter;
+    // The user presses Cancel as soon as the job shows.
+    bool cancelled = false;
+    QObject::connect(&f.app->jobs(), &JobRunner::changed, &f.app->jobs(), [&] {
+        const QList<Job*> running = f.app->jobs().running();
+        if (cancelled || running.isEmpty() || !running.first()->name().startsWith(Q("Cross-validating")))
+            return;
+        cancelled = true;
+        running.first()->Cancel();
+    });
     f.dialogs.push_back(CrossValChoices(2, 10, 1));
     QVERIFY(f.run(cmd::CrossValidate));
-    auto* progress = TopLevel<QProgressDialog>(Q("crossValidationProgress"));
-    QVERIFY(progress);
-    // The user presses Cancel.
-    auto* cancel = progress->findChild<QPushButton*>();
-    QVERIFY(cancel);
-    cancel->click();
-    QTRY_VERIFY_WITH_TIMEOUT(CrossValidationRun::Running() == 0, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(cancelled && f.app->jobs().running().isEmpty() && !table->IsBusy(), 120000);
     QCoreApplication::processEvents();
     QVERIFY(Evaluations(*f.app).isEmpty());
     QCOMPARE(f.app->untitledCounter, counter);
@@ -182,6 +184,7 @@ void EvaluationTest::confusionMatrixOfATest()
         return d.result();
     });
     QVERIFY(f.run(cmd::RuleAccuracyTest));
+    QTRY_VERIFY_WITH_TIMEOUT(f.app->jobs().running().isEmpty(), 60000);
     auto* stat = qobject_cast<CStatDoc*>(f.frame()->ActiveView()->document());
     QVERIFY(stat);
     QVERIFY(f.enabled(cmd::ConfusionMatrix));

@@ -506,9 +506,10 @@ void OperationsTest::replaceUnknownsAndRandomize()
                           {cmd::Randomize, "Untitled2.d", shuffled.TableText()}};
     for (const Case& c : cases) {
         f.app->ActivateDocument(source);
-        QVERIFY(f.run(c.id));
-        auto* doc = qobject_cast<CTableDoc*>(Find(*f.app, Q(c.title)));
-        QVERIFY(doc);
+        QVERIFY(f.start(c.id));
+        // The new table appears once the source's copy is made, then its text is written.
+        CTableDoc* doc = nullptr;
+        QTRY_VERIFY((doc = qobject_cast<CTableDoc*>(Find(*f.app, Q(c.title)))));
         QVERIFY(doc->IsBusy());
         QVERIFY(doc->FirstView()->isReadOnly());
         QVERIFY(AppFixture::waitIdle(doc));

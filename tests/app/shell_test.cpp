@@ -560,7 +560,7 @@ void ShellTest::recentFilesPersist()
         second.InitInstance({Q("-Embedding")});
         QCOMPARE(second.recentFiles().size(), 6);
         QCOMPARE(second.recentFiles().last(), paths[1]);
-        QVERIFY(second.RunCommand(cmd::RecentFirst + 5));
+        QVERIFY(second.mainFrame()->ExecuteCommand(cmd::RecentFirst + 5));
         QCOMPARE(second.recentFiles().first(), paths[1]);
         QCOMPARE(second.documents().first()->title(), Q("t1.s"));
     }
