@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 source ./scripts/deps.sh
-install_missing cmake g++ make libgtest-dev libbenchmark-dev qt6-base-dev xvfb xauth
+install_missing cmake g++ make libgtest-dev libbenchmark-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev xvfb xauth
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_GUI=ON -DVELTRANE_SANITIZE=OFF >/dev/null
 cmake --build build -j2

@@ -15,7 +15,7 @@ for arg in "$@"; do
   esac
 done
 source ./scripts/deps.sh
-install_missing cmake g++ make libgtest-dev libbenchmark-dev qt6-base-dev xvfb xauth pkgconf
+install_missing cmake g++ make libgtest-dev libbenchmark-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev xvfb xauth pkgconf
 
 jobs=2
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_GUI=ON -DVELTRANE_SANITIZE=OFF >/dev/null

@@ -401,56 +401,11 @@ const char* LearnerName(Learner learner)
 
 namespace {
 
-// One learner on one fold, with the messages it showed.
-struct Task {
-    RecordingSink sink;
-    bool ok = false;
-    FoldOutcome outcome;
-};
-
-void RunTask(const dTable& table, const FoldRows& rows, Learner learner, const CrossValidationOptions& options,
-             Task& task)
-{
-    const dTable training = SubTableOf(table, rows.training);
-    const dTable testing = SubTableOf(table, rows.testing);
-    // The fold carries the table's facts, as a sub-table of Split does.
-    LearnOptions learning;
-    learning.table = options.learning;
-    learning.maxStar = training.maxStar;
-    const Dataset data = Dataset::FromTable(training, Dataset::Facts::ofSource);
-    const Outcome<RuleModel> learned = learner == Learner::Aq ? LearnAq(data, learning) : LearnCn2(data, learning);
-    for (const Message& note : learned.notes)
-        task.sink.show(note.kind, MessageSink::kCaption, note.text);
-    if (!learned) {
-        task.sink.show(learned.refusal().kind, MessageSink::kCaption, learned.refusal().text);
-        return;
-    }
-    const RuleSet rules = ToRuleSet(*learned);
-    CheckerOptions checker = options.checker;
-    checker.treatAsUnordered = options.unordered ? *options.unordered : rules.unordered == 1;
-    checker.reportAttributes = checker.reportConcepts = checker.reportExamples = false;
-    const AccuracyRun run = RunRuleAccuracyTest(testing, "", rules, "", checker, task.sink);
-    if (!run.ok)
-        return;
-    FoldOutcome& o = task.outcome;
-    o.training = static_cast<int>(rows.training.size());
-    o.testing = static_cast<int>(rows.testing.size());
-    o.rules = rules.ruleCount;
-    o.errors = run.counts.missedTotal;
-    o.errorRate = run.errorRate();
-    for (int p : run.classification.predicted)
-        if (p == 0)
-            ++o.unclassified;
-    o.unclassifiedRate = o.testing > 0 ? static_cast<double>(o.unclassified) / o.testing * 100.0 : 0.0;
-    o.confusion = ConfusionOfRun(testing, rules, checker, run);
-    task.ok = true;
-}
-
 // Passes a shared Progress on to worker threads one call at a time.
 class SharedProgress {
 public:
     explicit SharedProgress(Progress* progress) : progress_(progress) {}
-    bool StopRequested()
+    bool StopRequested() const
     {
         if (!progress_)
             return false;
@@ -467,8 +422,79 @@ public:
 
 private:
     Progress* progress_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
 };
+
+// A fold's own hook: the learner and the test stop when the whole run is
+// asked to; their figures are not reported, the folds are.
+class StopOnly : public Progress {
+public:
+    explicit StopOnly(SharedProgress& shared) : shared_(shared) {}
+    void Report(std::int64_t, std::int64_t, const std::string&) override {}
+    bool StopRequested() const override { return shared_.StopRequested(); }
+
+private:
+    SharedProgress& shared_;
+};
+
+// Whether a learned text holds a rule besides its comment lines.
+bool HasRules(const std::string& text)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] != '!')
+            return true;
+        pos = text.find('\n', pos);
+        if (pos == std::string::npos)
+            break;
+        ++pos;
+    }
+    return false;
+}
+
+// One learner on one fold, with the messages it showed.
+struct Task {
+    RecordingSink sink;
+    bool ok = false;
+    FoldOutcome outcome;
+};
+
+void RunTask(const dTable& table, const FoldRows& rows, Learner learner, const CrossValidationOptions& options,
+             SharedProgress& shared, Task& task)
+{
+    StopOnly stop(shared);
+    const dTable training = SubTableOf(table, rows.training);
+    const dTable testing = SubTableOf(table, rows.testing);
+    // The time of day in the rule set's comment is never shown here.
+    LearningResult learned = RunLearningCommand(learner, training, options.learning, task.sink,
+                                                [] { return std::string("00:00:00"); }, &stop);
+    if (!learned.ok)
+        return;
+    // A fold that learned no rule (AQ on an empty training part) has a rule
+    // set that classifies nothing, not a rule set in error.
+    RuleSet rules;
+    if (HasRules(learned.text) && !rules.Load(learned.text, task.sink))
+        rules.hasErrors = 1;
+    rules.loadComplete = 1;
+    CheckerOptions checker = options.checker;
+    checker.treatAsUnordered = options.unordered ? *options.unordered : rules.unordered == 1;
+    checker.reportAttributes = checker.reportConcepts = checker.reportExamples = false;
+    const AccuracyRun run = RunRuleAccuracyTest(testing, "", rules, "", checker, task.sink, {}, &stop);
+    if (!run.ok)
+        return;
+    FoldOutcome& o = task.outcome;
+    o.training = static_cast<int>(rows.training.size());
+    o.testing = static_cast<int>(rows.testing.size());
+    o.rules = rules.ruleCount;
+    o.errors = run.counts.missedTotal;
+    o.errorRate = run.errorRate();
+    for (int p : run.classification.predicted)
+        if (p == 0)
+            ++o.unclassified;
+    o.unclassifiedRate = o.testing > 0 ? static_cast<double>(o.unclassified) / o.testing * 100.0 : 0.0;
+    o.confusion = ConfusionOfRun(testing, rules, checker, run);
+    task.ok = true;
+}
 
 }  // namespace
 
@@ -508,7 +534,7 @@ EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitl
             const int fold = i / learners;
             const Learner learner = options.learners[static_cast<size_t>(i % learners)];
             Task& task = tasks[static_cast<size_t>(i)];
-            RunTask(table, folds[static_cast<size_t>(fold)], learner, options, task);
+            RunTask(table, folds[static_cast<size_t>(fold)], learner, options, shared, task);
             if (!task.ok) {
                 int seen = firstFailure.load();
                 while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {

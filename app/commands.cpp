@@ -3,11 +3,14 @@
 #include <QMdiArea>
 #include <algorithm>
 
+#include "app/eval_commands.h"
+#include "app/eval_doc.h"
 #include "app/kestrun_app.h"
 #include "app/data_commands.h"
 #include "app/main_frame.h"
 #include "app/operations.h"
 #include "app/rule_doc.h"
+#include "app/stat_doc.h"
 #include "app/table_doc.h"
 #include "app/ui_services.h"
 #include "model/messages.h"
@@ -171,6 +174,43 @@ const std::vector<CommandInfo>& CommandTable()
          "Cut numeric columns into intervals, or cut them where another table was cut, in a new decision "
          "table\nDiscretize",
          {}, nullptr, TableIdle, OnTable<DiscretizeTable, 0>},
+        {cmd::CrossValidate, "Cross-&Validate...",
+         "Estimate how well AQ and CN2 classify examples they did not learn from, fold by fold\nCross-Validate",
+         {}, nullptr, TableIdle, OnTable<RunCrossValidation, msg::kTableErrorsLearn, true>},
+        {cmd::RuleViewer, "Rule &Viewer...",
+         "Show for each rule the examples of a decision table it covers and those it misclassifies\nRule Viewer",
+         {}, nullptr, RulesIdle, OnCombination<OpenRuleViewer>},
+        {cmd::ConfusionMatrix, "&Confusion Matrix",
+         "Open the confusion matrix and per-class measures of this test as an Evaluation document\nConfusion "
+         "Matrix",
+         {}, nullptr,
+         [](C c) {
+             auto* stat = qobject_cast<CStatDoc*>(c.document);
+             return Enabled(stat && stat->confusion.has_value());
+         },
+         [](C c) {
+             if (auto* stat = qobject_cast<CStatDoc*>(c.document))
+                 OpenTestConfusion(*stat);
+         }},
+        {cmd::ErrorChart, "&Error per Fold...", "Show the error rate of each fold as a bar chart\nError Chart", {},
+         nullptr,
+         [](C c) {
+             auto* eval = qobject_cast<CEvalDoc*>(c.document);
+             return Enabled(eval && eval->crossValidation && ChartsAvailable());
+         },
+         [](C c) {
+             if (auto* eval = qobject_cast<CEvalDoc*>(c.document))
+                 ShowErrorChart(*eval);
+         }},
+        {cmd::HeatMap, "Confusion &Heat Map...", "Show the confusion matrix as a heat map\nHeat Map", {}, nullptr,
+         [](C c) {
+             auto* eval = qobject_cast<CEvalDoc*>(c.document);
+             return Enabled(eval && (eval->crossValidation || eval->singleTest));
+         },
+         [](C c) {
+             if (auto* eval = qobject_cast<CEvalDoc*>(c.document))
+                 ShowHeatMap(*eval);
+         }},
         // Edit
         {cmd::EditUndo, "&Undo\tCtrl+Z", "Undo the last action\nUndo", {"Ctrl+Z", "Alt+Backspace"}, nullptr,
          [](C c) { return Enabled(c.view && !c.view->isReadOnly() && c.view->document()->textDocument()->isUndoAvailable()); },
@@ -271,7 +311,8 @@ const std::vector<MenuLayout>& MenuResource(int resourceId)
         file,
         {"&Apply", {RuleAccuracyTest, DroppingConditions, Absorption, EliminateRedundancies, Separator, LearnAq,
                     LearnCn2, Separator, Binarization, ConsistencyCheck, ReplaceUnknowns, Randomize, Split,
-                    Discretize}},
+                    Discretize, Separator,
+                    CrossValidate}},
         edit,
         view,
         {"&Options", {Defaults}},
@@ -280,14 +321,17 @@ const std::vector<MenuLayout>& MenuResource(int resourceId)
     };
     static const std::vector<MenuLayout> ruleSet = {
         file,
-        {"&Apply", {RuleAccuracyTest, DroppingConditions, Absorption, EliminateRedundancies}},
+        {"&Apply", {RuleAccuracyTest, DroppingConditions, Absorption, EliminateRedundancies, Separator, cmd::RuleViewer}},
         edit,
         view,
         {"&Options", {Ordered, Unordered, Separator, RuleInfo}},
         window,
         help,
     };
-    static const std::vector<MenuLayout> statistics = {file, edit, view, window, help};
+    static const std::vector<MenuLayout> statistics = {file, edit, view, {"&Apply", {ConfusionMatrix}}, window,
+                                                       help};
+    static const std::vector<MenuLayout> evaluation = {file, edit, view, {"&Charts", {ErrorChart, HeatMap}}, window,
+                                                       help};
     switch (resourceId) {
     case 129:
         return table;
@@ -295,6 +339,8 @@ const std::vector<MenuLayout>& MenuResource(int resourceId)
         return ruleSet;
     case 131:
         return statistics;
+    case 133:
+        return evaluation;
     default:
         return noDocument;
     }

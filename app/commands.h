@@ -32,6 +32,13 @@ inline constexpr int ImportCsv = 32809;
 inline constexpr int ImportArff = 32810;
 inline constexpr int ImportData = 32811;
 inline constexpr int Discretize = 32812;
+// Evaluation: cross-validation, the confusion matrix of a test, the rule
+// viewer and the charts of an Evaluation document.
+inline constexpr int CrossValidate = 32900;
+inline constexpr int ConfusionMatrix = 32901;
+inline constexpr int RuleViewer = 32902;
+inline constexpr int ErrorChart = 32903;
+inline constexpr int HeatMap = 32904;
 
 inline constexpr int FileNew = 57600;
 inline constexpr int FileOpen = 57601;
@@ -125,7 +132,7 @@ struct MenuLayout {
     std::vector<int> items;  ///< command ids, cmd::Separator, cmd::RecentFiles
 };
 
-/// Menu 128 (no document), 129 (decision table), 130 (rule set), 131 (statistics).
+/// Menu 128 (no document), 129 (decision table), 130 (rule set), 131 (statistics), 133 (evaluation).
 const std::vector<MenuLayout>& MenuResource(int resourceId);
 
 /// The 24 toolbar slots, left to right (cmd::Separator between groups).

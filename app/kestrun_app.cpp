@@ -18,6 +18,7 @@
 
 #include "app/about.h"
 #include "app/commands.h"
+#include "app/eval_doc.h"
 #include "app/main_frame.h"
 #include "app/operations.h"
 #include "app/pick_dlg.h"
@@ -161,6 +162,15 @@ void KestrunApp::RegisterDocTypes()
     statType.icon = QIcon(QStringLiteral(":/icons/statistics.png"));
     statType.createDocument = [] { return new CStatDoc; };
     statType.createView = [](CDocument* doc) { return new CStatView(static_cast<CStatDoc*>(doc)); };
+
+    evalType.resourceId = 133;
+    evalType.docName = QStringLiteral("Evaluation");
+    evalType.filter = QStringLiteral("Evaluation (*.txt);;Evaluation as CSV (*.csv)");
+    evalType.extension = QStringLiteral(".txt");
+    evalType.typeId = QStringLiteral("Evaluation");
+    evalType.icon = QIcon(QStringLiteral(":/icons/statistics.png"));
+    evalType.createDocument = [] { return new CEvalDoc; };
+    evalType.createView = [](CDocument* doc) { return new CEvalView(static_cast<CEvalDoc*>(doc)); };
 }
 
 // ---------------------------------------------------------------------------

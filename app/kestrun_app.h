@@ -54,6 +54,9 @@ public:
     DocType tableType;
     DocType ruleType;
     DocType statType;
+    /// Evaluation documents are only generated (cross-validation, a test's
+    /// confusion matrix), so File New does not offer them.
+    DocType evalType;
     /// The document types in their order: Decision Table, Rule Set, Statistics.
     QList<DocType*> docTypes() { return {&tableType, &ruleType, &statType}; }
 

@@ -431,9 +431,15 @@ void OnRuleAccuracyTest()
                                 *table, tableTitle, *rules, rulesTitle, options, sink, {}, &progress));
                             if (!run->ok)
                                 return {};
-                            return [run, target] {
-                                if (target)
-                                    ShowResult(*target, run->report);
+                            auto confusion =
+                                std::make_shared<ConfusionMatrix>(ConfusionOfRun(*table, *rules, options, *run));
+                            return [run, confusion, target, tableTitle, rulesTitle] {
+                                if (!target)
+                                    return;
+                                ShowResult(*target, run->report);
+                                target->confusion = *confusion;
+                                target->testedTable = tableTitle;
+                                target->testedRules = rulesTitle;
                             };
                         });
     if (job)

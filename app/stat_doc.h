@@ -1,6 +1,9 @@
 // The statistics document: a report held as plain text that nothing parses.
 #pragma once
 
+#include <optional>
+
+#include "algorithms/evaluation.h"
 #include "app/document.h"
 
 namespace veltrane::app {
@@ -10,9 +13,16 @@ class CStatDoc : public CDocument {
 public:
     explicit CStatDoc(QObject* parent = nullptr);
     bool OnNewDocument() override;
+
+    /// Set when a Rule Accuracy Test made the report: its confusion matrix
+    /// and the titles of the table and the rule set.
+    std::optional<ConfusionMatrix> confusion;
+    std::string testedTable;
+    std::string testedRules;
 };
 
-/// The statistics view has no commands beyond text editing and printing.
+/// The statistics view: text editing, printing, and the confusion matrix of
+/// the test that made it.
 class CStatView : public CTextView {
     Q_OBJECT
 public:

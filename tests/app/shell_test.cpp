@@ -223,7 +223,7 @@ void ShellTest::newDocumentsAndMenus()
     QCOMPARE(MenuTitles(f.frame()), (QStringList{"&File", "&Apply", "&Edit", "&View", "&Options", "&Window", "&Help"}));
     QCOMPARE(MenuItems(f.frame(), Q("&Apply")),
              (QList<int>{32782, 32802, 32803, 32804, 0, 32780, 32781, 0, 32794, 32795, 32796, 32798, 32801,
-                         cmd::Discretize}));
+                         cmd::Discretize, 0, cmd::CrossValidate}));
     QCOMPARE(MenuItems(f.frame(), Q("&Options")), (QList<int>{cmd::Defaults}));
     QCOMPARE(MenuItems(f.frame(), Q("&Edit")), (QList<int>{57643, 0, 57635, 57634, 57637}));
     QVERIFY(!f.enabled(cmd::EliminateRedundancies));
@@ -238,7 +238,7 @@ void ShellTest::newDocumentsAndMenus()
     QCOMPARE(r1->title(), Q("Rule Set1.r"));
     QCOMPARE(f.app->openRuleCount, 1);
     QCOMPARE(f.frame()->currentMenu(), 130);
-    QCOMPARE(MenuItems(f.frame(), Q("&Apply")), (QList<int>{32782, 32802, 32803, 32804}));
+    QCOMPARE(MenuItems(f.frame(), Q("&Apply")), (QList<int>{32782, 32802, 32803, 32804, 0, cmd::RuleViewer}));
     QCOMPARE(MenuItems(f.frame(), Q("&Options")), (QList<int>{cmd::Ordered, cmd::Unordered, 0, cmd::RuleInfo}));
     QVERIFY(!f.enabled(cmd::LearnAq));
     QVERIFY(!f.enabled(cmd::Defaults));
@@ -246,7 +246,9 @@ void ShellTest::newDocumentsAndMenus()
     CDocument* s1 = f.app->NewDocument(f.app->statType);
     QCOMPARE(s1->title(), Q("Statistics1.s"));
     QCOMPARE(f.frame()->currentMenu(), 131);
-    QCOMPARE(MenuTitles(f.frame()), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
+    QCOMPARE(MenuTitles(f.frame()), (QStringList{"&File", "&Edit", "&View", "&Apply", "&Window", "&Help"}));
+    QCOMPARE(MenuItems(f.frame(), Q("&Apply")), (QList<int>{cmd::ConfusionMatrix}));
+    QVERIFY(!f.enabled(cmd::ConfusionMatrix));
     QVERIFY(!f.enabled(cmd::RuleAccuracyTest));
     QVERIFY(f.enabled(cmd::FilePrint));
     QCOMPARE(f.frame()->windowTitle(), Q("Veltrane - Statistics1.s"));
