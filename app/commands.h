@@ -27,6 +27,10 @@ inline constexpr int EliminateRedundancies = 32804;
 inline constexpr int RuleInfo = 32807;
 inline constexpr int Help = 32808;
 inline constexpr int ImportCsv = 32809;
+/// The learners beside AQ and CN2.
+inline constexpr int LearnCn2Standard = 32840;
+inline constexpr int LearnCn2StandardUnordered = 32841;
+inline constexpr int LearnRipper = 32842;
 
 inline constexpr int FileNew = 57600;
 inline constexpr int FileOpen = 57601;

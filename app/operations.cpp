@@ -421,6 +421,15 @@ void RunTableCommand(int id, CTableView& view)
     case cmd::LearnCn2:
         Learn(Learner::Cn2, view);
         break;
+    case cmd::LearnCn2Standard:
+        Learn(Learner::Cn2Standard, view);
+        break;
+    case cmd::LearnCn2StandardUnordered:
+        Learn(Learner::Cn2StandardUnordered, view);
+        break;
+    case cmd::LearnRipper:
+        Learn(Learner::Ripper, view);
+        break;
     case cmd::Binarization:
         Binarize(view);
         break;

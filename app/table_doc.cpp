@@ -255,6 +255,9 @@ int CTableView::ErrorMessageOf(int commandId)
     switch (commandId) {
     case cmd::LearnAq:
     case cmd::LearnCn2:
+    case cmd::LearnCn2Standard:
+    case cmd::LearnCn2StandardUnordered:
+    case cmd::LearnRipper:
         return msg::kTableErrorsLearn;
     case cmd::Binarization:
         return msg::kCannotBinarize;
@@ -304,6 +307,9 @@ bool CTableView::UpdateCommand(int id, CmdUI& ui)
     switch (id) {
     case cmd::LearnAq:
     case cmd::LearnCn2:
+    case cmd::LearnCn2Standard:
+    case cmd::LearnCn2StandardUnordered:
+    case cmd::LearnRipper:
     case cmd::Defaults:
     case cmd::Binarization:
     case cmd::ConsistencyCheck:
@@ -330,6 +336,9 @@ bool CTableView::RunCommand(int id)
         return true;
     case cmd::LearnAq:
     case cmd::LearnCn2:
+    case cmd::LearnCn2Standard:
+    case cmd::LearnCn2StandardUnordered:
+    case cmd::LearnRipper:
     case cmd::Binarization:
     case cmd::ConsistencyCheck:
     case cmd::ReplaceUnknowns:
