@@ -1,8 +1,10 @@
 #include "algorithms/classify.h"
 
+#include <bit>
 #include <string_view>
 #include <unordered_map>
 
+#include "algorithms/coverage.h"
 #include "algorithms/report.h"
 #include "algorithms/simplify.h"
 
@@ -112,43 +114,58 @@ int CoverageMatrix::at(int rule, int example) const
 
 namespace {
 
-// The conditions of every fitting rule as (column, value) pairs, so that the
-// covers test looks only at the columns a rule constrains. It gives the same
-// answer as Covers on the full coded rule.
-class CompiledRules {
-public:
-    CompiledRules(const FittedRules& fitted, int ruleCount)
-    {
-        start_.reserve(static_cast<size_t>(ruleCount) + 1);
-        start_.push_back(0);
-        for (int i = 0; i < ruleCount; ++i) {
-            const int* rule = fitted.row(i);
-            for (int c = 0; c < fitted.columns; ++c)
-                if (c != fitted.decisionColumn && rule[c] != 0) {
-                    column_.push_back(c);
-                    value_.push_back(rule[c]);
-                }
-            start_.push_back(column_.size());
-        }
-    }
-
-    bool covers(int rule, const int* example) const
-    {
-        const size_t end = start_[static_cast<size_t>(rule) + 1];
-        for (size_t j = start_[static_cast<size_t>(rule)]; j < end; ++j) {
-            const int r = value_[j];
-            const int x = example[column_[j]];
-            if (!(r == x || (r < 0 && x > 0 && x != -r)))
+// The coverage matrix of the given rules, in their order, found rule by rule
+// on the coverage engine's bit sets: one round counts each example's cells,
+// a second (the sets made again, rather than all held at once) fills them.
+// With first set, an example takes only its first covering rule. The meter
+// counts a step per rule and round. False when progress asked to stop.
+bool CoverByRules(const dTable& table, const FittedRules& fitted, const std::vector<int>& rules, bool first,
+                  int ruleCount, CoverageMatrix& matrix, ProgressMeter& meter)
+{
+    const int examples = table.exampleCount;
+    const int decision = table.decisionIndex;
+    const int listed = static_cast<int>(rules.size());
+    CoverageIndex index(table);
+    std::vector<size_t> start(static_cast<size_t>(examples) + 1, 0);
+    std::vector<CoverageMatrix::Cell> cells;
+    ExampleSet set, open;
+    for (int round = 0; round < 2; ++round) {
+        open = index.all();
+        for (int i = 0; i < listed; ++i) {
+            if (!meter.Step(static_cast<std::int64_t>(round) * listed + i))
                 return false;
+            const int m = rules[static_cast<size_t>(i)];
+            index.Cover(fitted.row(m), set);
+            if (first) {
+                set.andWith(open);
+                open.andNot(set);
+            }
+            const ExampleSet::Word* words = set.data();
+            const int d = fitted.decision(m);
+            for (int w = 0; w < set.wordCount(); ++w) {
+                for (ExampleSet::Word bits = words[w]; bits; bits &= bits - 1) {
+                    const size_t k = static_cast<size_t>(w) * 64 + static_cast<size_t>(std::countr_zero(bits));
+                    if (round == 0)
+                        ++start[k + 1];
+                    else
+                        cells[start[k]++] = d == table.code(static_cast<int>(k), decision) ? m + 1 : -(m + 1);
+                }
+            }
         }
-        return true;
+        if (round == 0) {
+            for (size_t k = 0; k < static_cast<size_t>(examples); ++k)
+                start[k + 1] += start[k];
+            cells.assign(start[static_cast<size_t>(examples)], 0);
+        }
     }
-
-private:
-    std::vector<size_t> start_;
-    std::vector<int> column_;
-    std::vector<int> value_;
-};
+    // Filling moved each example's offset to the next one's start.
+    for (size_t k = static_cast<size_t>(examples); k > 0; --k)
+        start[k] = start[k - 1];
+    start[0] = 0;
+    matrix.reset(ruleCount, examples);
+    matrix.assign(std::move(start), std::move(cells));
+    return true;
+}
 
 void Prepare(Classification& out, int rules, int examples)
 {
@@ -191,30 +208,19 @@ void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRule
     Prepare(out, ruleCount, examples);
     out.unordered = false;
     out.allowDefaultRule = allowDefaultRule;
-    CompiledRules compiled(fitted, ruleCount);
     // The rules that may fire at all, in order.
     std::vector<int> candidates;
     for (int m = 0; m < ruleCount; ++m)
         if (fitted.fits[static_cast<size_t>(m)] && (allowDefaultRule || !rules.isDefaultRule(m)))
             candidates.push_back(m);
-    const int decision = table.decisionIndex;
-    ProgressMeter meter(progress, examples);
-    for (int k = 0; k < examples; ++k) {
-        if (!meter.Step(k)) {
-            Prepare(out, ruleCount, 0);
-            return;
-        }
-        const int* example = table.row(k);
-        for (int m : candidates) {
-            if (!compiled.covers(m, example))
-                continue;
-            const int d = fitted.decision(m);
-            out.coverage.add(m, d == example[decision] ? 1 : -1);
-            out.predicted[static_cast<size_t>(k)] = d;
-            break;
-        }
-        out.coverage.endExample();
+    ProgressMeter meter(progress, 2 * static_cast<std::int64_t>(candidates.size()), "rule");
+    if (!CoverByRules(table, fitted, candidates, true, ruleCount, out.coverage, meter)) {
+        Prepare(out, ruleCount, 0);
+        return;
     }
+    for (int k = 0; k < examples; ++k)
+        for (CoverageMatrix::Cell cell : out.coverage.covering(k))
+            out.predicted[static_cast<size_t>(k)] = fitted.decision(CoverageMatrix::RuleOf(cell));
     meter.Finish();
 }
 
@@ -232,31 +238,31 @@ void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRu
         out.ruleWeight[i] = RuleWeight(formula, rules.conditionCounts[i], rules.strengths[i], rules.spreads[i]);
     }
     out.exampleScore.assign(static_cast<size_t>(examples), 0.0f);
-    CompiledRules compiled(fitted, ruleCount);
     std::vector<int> voters;
     for (int m = 0; m < ruleCount; ++m)
         if (fitted.fits[static_cast<size_t>(m)])
             voters.push_back(m);
+    const std::int64_t coverSteps = 2 * static_cast<std::int64_t>(voters.size());
+    ProgressMeter meter(progress, coverSteps + examples);
+    if (!CoverByRules(table, fitted, voters, false, ruleCount, out.coverage, meter)) {
+        Prepare(out, ruleCount, 0);
+        return;
+    }
 
     // Totals by decision code; the candidates in order of first occurrence.
     const size_t codes = static_cast<size_t>(fitted.decisionValues.size()) + 1;
     std::vector<float> total(codes, 0.0f);
     std::vector<char> seen(codes, 0);
     std::vector<int> candidates;
-    const int decision = table.decisionIndex;
-    ProgressMeter meter(progress, examples);
     for (int k = 0; k < examples; ++k) {
-        if (!meter.Step(k)) {
+        if (!meter.Step(coverSteps + k)) {
             Prepare(out, ruleCount, 0);
             return;
         }
-        const int* example = table.row(k);
         candidates.clear();
-        for (int m : voters) {
-            if (!compiled.covers(m, example))
-                continue;
+        for (CoverageMatrix::Cell cell : out.coverage.covering(k)) {
+            const int m = CoverageMatrix::RuleOf(cell);
             const int d = fitted.decision(m);
-            out.coverage.add(m, d == example[decision] ? 1 : -1);
             const size_t slot = static_cast<size_t>(d);
             if (!seen[slot]) {
                 seen[slot] = 1;
@@ -265,7 +271,6 @@ void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRu
             }
             total[slot] = total[slot] + out.ruleWeight[static_cast<size_t>(m)];
         }
-        out.coverage.endExample();
         if (candidates.empty())
             continue;
         // Strictly larger wins, so a tie stays with the candidate listed first.

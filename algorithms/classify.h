@@ -75,6 +75,14 @@ public:
     void add(int rule, int value) { cells_.push_back(value < 0 ? -(rule + 1) : rule + 1); }
     void endExample() { start_.push_back(cells_.size()); }
 
+    /// Building at once: start holds examples + 1 offsets into cells, and
+    /// each example's cells are in rule order.
+    void assign(std::vector<size_t>&& start, std::vector<Cell>&& cells)
+    {
+        start_ = std::move(start);
+        cells_ = std::move(cells);
+    }
+
 private:
     int rules_ = 0;
     int examples_ = 0;

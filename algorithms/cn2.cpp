@@ -211,6 +211,26 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
                               static_cast<size_t>(slots_) +
                           static_cast<size_t>(key_[static_cast<size_t>(k)])];
     }
+    // With few values in all, the counts of every pair of selectors are kept
+    // too, so that a complex of one selector needs no counting pass either.
+    const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
+    const size_t pairCells = selectors * selectors * static_cast<size_t>(slots_);
+    const size_t upkeep = static_cast<size_t>(columns_) * static_cast<size_t>(columns_);
+    if (pairCells <= (size_t(1) << 23) && upkeep <= 4096) {
+        pairCounts_.assign(pairCells, 0);
+        std::vector<size_t> at(static_cast<size_t>(columns_));
+        for (int k = 0; k < examples_; ++k) {
+            const int* row = table_.row(k);
+            for (int a = 0; a < columns_; ++a)
+                at[static_cast<size_t>(a)] = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0));
+            const size_t slot = static_cast<size_t>(key_[static_cast<size_t>(k)]);
+            for (int b = 0; b < columns_; ++b) {
+                int* base = pairCounts_.data() + at[static_cast<size_t>(b)] * selectors * static_cast<size_t>(slots_) + slot;
+                for (int a = 0; a < columns_; ++a)
+                    ++base[at[static_cast<size_t>(a)] * static_cast<size_t>(slots_)];
+            }
+        }
+    }
 }
 
 bool Cn2Search::Wanted(int column, int value) const
@@ -235,6 +255,19 @@ void Cn2Search::Deactivate(const ExampleSet& covered)
                                 static_cast<size_t>(slots_);
                 --cell[activeSlot];
                 ++cell[activeSlot - 1];
+            }
+            if (pairCounts_.empty())
+                continue;
+            const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
+            const size_t slots = static_cast<size_t>(slots_);
+            for (int b = 0; b < columns_; ++b) {
+                int* base = pairCounts_.data() +
+                            static_cast<size_t>(wantedStart_[static_cast<size_t>(b)] + std::max(row[b], 0)) * selectors * slots;
+                for (int a = 0; a < columns_; ++a) {
+                    int* cell = base + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0)) * slots;
+                    --cell[activeSlot];
+                    ++cell[activeSlot - 1];
+                }
             }
         }
     }
@@ -370,6 +403,7 @@ void Cn2Search::Figures(const int* row, BeamCandidate& out)
             pairsActive_.emplace_back(j, active);
     }
     out.activeCovered = activeCovered;
+    out.covered = count;
     out.entropy = EntropyOfCounts(pairsActive_, activeCovered);
     out.significance = SignificanceOfCounts(pairsAll_, count, classCounts_, examples_);
 }
@@ -423,12 +457,23 @@ void Cn2Search::SpecializeBeam(std::vector<BeamCandidate>& out)
         if (copyOfEarlier)
             continue;
         const std::vector<int>& covered = beamCovers_[static_cast<size_t>(p)];
-        // The empty complex covers every example: its counts are kept up to date.
-        bool empty = true;
-        for (int c = 0; c < columns_ && empty; ++c)
-            empty = c == decision_ || complex[c] == 0;
-        empty = empty && static_cast<int>(covered.size()) == examples_;
+        // The empty complex covers every example, and a complex of one
+        // selector the examples with its value: their counts are kept up to date.
+        int conditions = 0, only = -1;
+        for (int c = 0; c < columns_; ++c)
+            if (c != decision_ && complex[c] != 0) {
+                ++conditions;
+                only = c;
+            }
+        const bool empty = conditions == 0 && static_cast<int>(covered.size()) == examples_;
         const size_t slots = static_cast<size_t>(slots_);
+        const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
+        const int* pairRows = nullptr;
+        if (conditions == 1 && complex[only] > 0 && !pairCounts_.empty() &&
+            wantedStart_[static_cast<size_t>(only)] + complex[only] < wantedStart_[static_cast<size_t>(only) + 1])
+            pairRows = pairCounts_.data() +
+                       static_cast<size_t>(wantedStart_[static_cast<size_t>(only)] + complex[only]) * selectors * slots;
+        const bool kept = empty || pairRows;
         for (int a = 0; a < columns_; ++a) {
             if (a == decision_ || complex[a] != 0)
                 continue;
@@ -441,6 +486,8 @@ void Cn2Search::SpecializeBeam(std::vector<BeamCandidate>& out)
             const int* rows = counts_.data();
             if (empty) {
                 rows = baseCounts_.data() + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)]) * slots;
+            } else if (pairRows) {
+                rows = pairRows + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)]) * slots;
             } else {
                 int* cells = counts_.data();
                 const int* key = key_.data();
@@ -470,7 +517,7 @@ void Cn2Search::SpecializeBeam(std::vector<BeamCandidate>& out)
                 Figures(rows + static_cast<size_t>(v) * slots, candidate);
                 out.push_back(candidate);
             }
-            if (!empty) {
+            if (!kept) {
                 // Clear the scratch rows: cell by cell for a small cover, whole otherwise.
                 const size_t cells = static_cast<size_t>(largest + 1) * slots;
                 if (covered.size() * 4 < cells) {
@@ -499,6 +546,7 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
     for (int pass = 0;; ++pass) {
         std::vector<BeamCandidate>& candidates = candidates_;
         SpecializeBeam(candidates);
+
         if (progress_ && progress_->StopRequested()) {
             stopped_ = true;
             break;
@@ -522,9 +570,19 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
             CandidateComplex(c, complex.data());
             next.push_back(complex.data());
             const int* codes = index_.columnCodes(c.column);
-            for (int k : beamCovers_[static_cast<size_t>(c.parent)])
-                if (codes[k] == c.value)
-                    covers[i].push_back(k);
+            const std::vector<int>& from = beamCovers_[static_cast<size_t>(c.parent)];
+            std::vector<int>& to = covers[i];
+            if (static_cast<int>(from.size()) == examples_) {
+                // Below a complex that covers everything: the examples of the value.
+                to.reserve(static_cast<size_t>(c.covered));
+                index_.AppendExamples(c.column, c.value, to);
+            } else {
+                to.resize(static_cast<size_t>(c.covered));
+                int* out = to.data();
+                for (int k : from)
+                    if (codes[k] == c.value)
+                        *out++ = k;
+            }
             hashes[i] = beamHash_[static_cast<size_t>(c.parent)] + Mix(c.column, c.value);
             figures[i] = c;
         }

@@ -56,6 +56,7 @@ struct BeamCandidate {
     int column = 0;
     int value = 0;
     int activeCovered = 0;
+    int covered = 0;  ///< every example covered, active or not
     double entropy = 0;
     double significance = 0;
 };
@@ -135,6 +136,7 @@ private:
     int slots_ = 2;
     std::vector<int> key_;
     std::vector<int> baseCounts_;  // per column (from wantedStart_ x slots_), the counts over every example
+    std::vector<int> pairCounts_;  // per selector (column, value), the rows of every column over its examples
     std::vector<int> counts_;      // scratch rows of one column over one beam complex's cover
     std::vector<int> activeList_;  // the active examples, ascending
     std::vector<char> valueWanted_;  // per column (from wantedStart_), the values among active examples

@@ -270,6 +270,20 @@ const ExampleSet& CoverageIndex::decisionSet(int j) const
     return decisionSets_[static_cast<size_t>(j - 1)];
 }
 
+void CoverageIndex::AppendExamples(int column, int value, std::vector<int>& out) const
+{
+    const Column& col = cols_[static_cast<size_t>(column)];
+    if (value < 1 || value > col.valueCount)
+        return;
+    if (col.dense) {
+        col.equal[static_cast<size_t>(value - 1)].appendTo(out);
+        return;
+    }
+    int length = 0;
+    const int* list = Posting(col, value, length);
+    out.insert(out.end(), list, list + length);
+}
+
 const int* CoverageIndex::Posting(const Column& col, int v, int& length) const
 {
     if (v < 1 || v > col.valueCount) {

@@ -127,6 +127,8 @@ public:
     {
         return columnCodes_.data() + static_cast<size_t>(column) * static_cast<size_t>(examples_);
     }
+    /// Appends the examples whose code in column is value (> 0), ascending.
+    void AppendExamples(int column, int value, std::vector<int>& out) const;
     /// The largest code of column (0 when it holds no known value).
     int valueCount(int column) const { return cols_[static_cast<size_t>(column)].valueCount; }
 

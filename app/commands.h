@@ -1,6 +1,7 @@
-// The command table: every command's id, menu text, prompt, shortcuts and
-// toolbar image. Menus, toolbar, shortcuts, status tips, tooltips and
-// enabling are all derived from it.
+// The command table: each row holds a command whole - its id, menu text,
+// prompt, shortcuts, toolbar image, when it is enabled and what it runs.
+// Menus, toolbar, shortcuts, status tips, tooltips, enabling and dispatch are
+// all derived from it, so a new command is one row and one function.
 #pragma once
 
 #include <QString>
@@ -27,6 +28,10 @@ inline constexpr int EliminateRedundancies = 32804;
 inline constexpr int RuleInfo = 32807;
 inline constexpr int Help = 32808;
 inline constexpr int ImportCsv = 32809;
+// Numeric data and everyday data files.
+inline constexpr int ImportArff = 32810;
+inline constexpr int ImportData = 32811;
+inline constexpr int Discretize = 32812;
 /// The learners beside AQ and CN2.
 inline constexpr int LearnCn2Standard = 32840;
 inline constexpr int LearnCn2StandardUnordered = 32841;
@@ -63,6 +68,35 @@ inline constexpr int Separator = 0;
 inline constexpr int RecentFiles = -1;
 }  // namespace cmd
 
+class CMainFrame;
+class CDocument;
+class CTextView;
+class CTableView;
+class CRuleView;
+class KestrunApp;
+
+/// The state of a command for menus and toolbar.
+struct CmdUI {
+    bool enabled = true;
+    bool checked = false;
+};
+
+/// What a command works on: the active window and document, the main window
+/// and the application.
+struct CommandContext {
+    KestrunApp* app = nullptr;
+    CMainFrame* frame = nullptr;
+    CTextView* view = nullptr;     ///< the view of the active child window
+    CDocument* document = nullptr; ///< its document
+    CTableView* tableView() const;
+    CRuleView* ruleView() const;
+};
+
+/// When a command is enabled (and checked); nullptr: always enabled.
+using CommandState = CmdUI (*)(const CommandContext&);
+/// What a command runs; nullptr: no command behind the item (always disabled).
+using CommandRun = void (*)(const CommandContext&);
+
 /// One row of the command table.
 struct CommandInfo {
     int id;
@@ -70,6 +104,8 @@ struct CommandInfo {
     const char* prompt;    ///< status bar text, then "\n" and the tooltip
     std::vector<const char*> shortcuts;  ///< in QKeySequence portable text
     const char* icon;      ///< toolbar image name, or nullptr
+    CommandState state = nullptr;
+    CommandRun run = nullptr;
     bool radio = false;    ///< shows a radio mark rather than a check mark
     bool checkable = false;
 };
@@ -78,6 +114,9 @@ struct CommandInfo {
 const std::vector<CommandInfo>& CommandTable();
 /// The row of id, or nullptr.
 const CommandInfo* FindCommand(int id);
+
+/// The state of a row in a context (disabled without a run function).
+CmdUI CommandStateIn(const CommandInfo& info, const CommandContext& context);
 
 /// The status bar part of a prompt (before "\n").
 QString StatusTip(const CommandInfo& info);

@@ -19,8 +19,13 @@
 #include "app/commands.h"
 #include "app/kestrun_app.h"
 #include "app/ui_services.h"
+#include "app/worker.h"
 
 namespace veltrane::app {
+
+namespace {
+const char* const kStopWorkQuestion = "%s is still being worked on (%s).\nStop the work and close it?";
+}  // namespace
 
 QString DocType::DescriptionString() const
 {
@@ -87,6 +92,10 @@ void CDocument::RemoveView(CTextView* view)
             child->UpdateTitle();
     if (views_.isEmpty() && !closed_) {
         closed_ = true;
+        // Work on a closed document stops; its result is dropped.
+        if (KestrunApp* app = KestrunApp::instance())
+            if (Job* job = app->jobs().JobOf(this))
+                job->Cancel();
         OnCloseDocument();
         emit closed(this);
     }
@@ -171,25 +180,12 @@ bool CDocument::OnOpenDocument(const QString& path)
         return fail(tr("It is a folder, not a file."));
     if (!info.isFile())
         return fail(tr("It is not a regular file."));
-    if (info.size() > kMaxFileBytes) {
-        UiSink().error(Format(text::kFileTooLarge, QDir::toNativeSeparators(path).toUtf8().constData(),
-                              static_cast<long long>(info.size() / (1024 * 1024)),
-                              static_cast<int>(kMaxFileBytes / (1024 * 1024))));
-        return false;
-    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
-    // Read no more than the limit, whatever the size said a moment ago.
-    QByteArray bytes = file.read(kMaxFileBytes + 1);
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
-    if (bytes.size() > kMaxFileBytes) {
-        UiSink().error(Format(text::kFileTooLarge, QDir::toNativeSeparators(path).toUtf8().constData(),
-                              static_cast<long long>(bytes.size() / (1024 * 1024)),
-                              static_cast<int>(kMaxFileBytes / (1024 * 1024))));
-        return false;
-    }
 
     // Text that is not UTF-8 is read byte for byte as Latin-1, so that saving
     // writes the same bytes back.
@@ -258,12 +254,15 @@ bool CDocument::CanCloseFrame(QMdiSubWindow* frame)
     for (QMdiSubWindow* other : frames())
         if (other != frame)
             return true;  // another window still shows the document
-    return SaveModified();
+    return CanCloseDocument();
 }
 
 bool CDocument::CanCloseDocument()
 {
-    return SaveModified();
+    if (!StopWorkFirst())
+        return false;
+    // A result whose work was stopped is gone already.
+    return closed_ || SaveModified();
 }
 
 bool CDocument::SaveModified()
@@ -320,36 +319,34 @@ void CDocument::CloseAllFrames()
     }
 }
 
-bool CDocument::UpdateCommand(int id, CmdUI& ui)
+void CDocument::CloseDocument()
 {
-    switch (id) {
-    case cmd::FileClose:
-        return true;
-    case cmd::FileSave:
-    case cmd::FileSaveAs:
-        ui.enabled = CanSave();
-        return true;
-    default:
-        return false;
-    }
+    if (CanCloseDocument())
+        CloseAllFrames();
 }
 
-bool CDocument::RunCommand(int id)
+void CDocument::SetBusy(bool busy)
 {
-    switch (id) {
-    case cmd::FileClose:
-        if (CanCloseDocument())
-            CloseAllFrames();
+    const bool changed = busy_ != busy;
+    busy_ = busy;
+    SetReadOnly(busy);
+    if (changed)
+        emit busyChanged(busy);
+}
+
+bool CDocument::StopWorkFirst()
+{
+    KestrunApp* app = KestrunApp::instance();
+    Job* job = app ? app->jobs().JobOf(this) : nullptr;
+    if (!job)
         return true;
-    case cmd::FileSave:
-        DoFileSave();
-        return true;
-    case cmd::FileSaveAs:
-        DoSave(QString());
-        return true;
-    default:
+    Answer answer = UiSink().show(MessageKind::Question, MessageSink::kCaption,
+                                  Format(kStopWorkQuestion, title_.toUtf8().constData(),
+                                         job->name().toUtf8().constData()));
+    if (answer != Answer::Yes)
         return false;
-    }
+    job->Cancel();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -380,61 +377,17 @@ void CTextView::Detach()
     setDocument(own);
 }
 
-bool CTextView::UpdateCommand(int id, CmdUI& ui)
+void CTextView::Print()
 {
-    switch (id) {
-    case cmd::EditUndo:
-        ui.enabled = !isReadOnly() && QPlainTextEdit::document()->isUndoAvailable();
-        return true;
-    case cmd::EditCut:
-        ui.enabled = !isReadOnly() && textCursor().hasSelection();
-        return true;
-    case cmd::EditCopy:
-        ui.enabled = textCursor().hasSelection();
-        return true;
-    case cmd::EditPaste:
-        ui.enabled = !isReadOnly() && ClipboardHasText();
-        return true;
-    case cmd::FilePrint:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CTextView::RunCommand(int id)
-{
-    switch (id) {
-    case cmd::EditUndo:
-        if (!isReadOnly())
-            undo();
-        return true;
-    case cmd::EditCut:
-        if (!isReadOnly())
-            cut();
-        return true;
-    case cmd::EditCopy:
-        copy();
-        return true;
-    case cmd::EditPaste:
-        if (!isReadOnly())
-            paste();
-        return true;
-    case cmd::FilePrint: {
-        KestrunApp* app = KestrunApp::instance();
-        if (!app)
-            return true;
-        QPrinter& printer = app->printer();
-        if (document_)
-            printer.setDocName(document_->title());
-        QPrintDialog dialog(&printer, this);
-        if (RunModal(dialog) == QDialog::Accepted)
-            print(&printer);
-        return true;
-    }
-    default:
-        return false;
-    }
+    KestrunApp* app = KestrunApp::instance();
+    if (!app)
+        return;
+    QPrinter& printer = app->printer();
+    if (document_)
+        printer.setDocName(document_->title());
+    QPrintDialog dialog(&printer, this);
+    if (RunModal(dialog) == QDialog::Accepted)
+        print(&printer);
 }
 
 // ---------------------------------------------------------------------------

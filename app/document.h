@@ -19,31 +19,6 @@ class CDocument;
 class CTextView;
 class KestrunApp;
 
-/// The state of a command for menus and toolbar.
-struct CmdUI {
-    bool enabled = true;
-    bool checked = false;
-};
-
-/// A link of the command route (view, document, main window, application).
-class CmdTarget {
-public:
-    virtual ~CmdTarget() = default;
-    /// Whether this target handles id; when it does, ui receives the state.
-    virtual bool UpdateCommand(int id, CmdUI& ui)
-    {
-        (void)id;
-        (void)ui;
-        return false;
-    }
-    /// Runs id when this target handles it; returns whether it did.
-    virtual bool RunCommand(int id)
-    {
-        (void)id;
-        return false;
-    }
-};
-
 /// A document type: its resource id (menu and icon), its strings, and how
 /// its documents and views are made.
 struct DocType {
@@ -63,7 +38,7 @@ struct DocType {
 
 /// A document: its text (the master copy, shared by all its views), title,
 /// path and modified flag.
-class CDocument : public QObject, public CmdTarget {
+class CDocument : public QObject {
     Q_OBJECT
 public:
     explicit CDocument(QObject* parent = nullptr);
@@ -120,23 +95,30 @@ public:
     /// Closes every frame of the document and the document itself.
     void CloseAllFrames();
     bool isClosed() const { return closed_; }
+    /// File | Close: closes the document once CanCloseDocument agrees.
+    void CloseDocument();
+    /// Whether Save and Save As are possible now.
+    virtual bool CanSave() const { return true; }
 
-    bool UpdateCommand(int id, CmdUI& ui) override;
-    bool RunCommand(int id) override;
-
-    /// The file size up to which a file is opened.
-    static constexpr qint64 kMaxFileBytes = qint64(32) * 1024 * 1024;
+    /// Whether a background job reads or fills the document now.
+    virtual bool IsBusy() const { return busy_; }
+    /// Marks the document as read by a background job: read-only, its
+    /// commands disabled or ignored.
+    virtual void SetBusy(bool busy);
 
 signals:
     void titleChanged();
     void modifiedChanged(bool modified);
     void closed(CDocument* document);
+    /// A background job started or stopped working on the document.
+    void busyChanged(bool busy);
 
 protected:
     /// The user changed the text (typing, cut, paste, undo).
     virtual void OnTextEdited();
-    /// Whether Save and Save As are possible now.
-    virtual bool CanSave() const { return true; }
+    /// A job works on the document: asks whether to stop it; true when there
+    /// is none or it has been stopped.
+    bool StopWorkFirst();
     /// Counts this document in one of the application's open-document
     /// counters until UncountOpen; the counter is read through KestrunApp.
     void CountOpen(int KestrunApp::*counter);
@@ -155,12 +137,13 @@ private:
     bool modified_ = false;
     bool settingText_ = false;
     bool closed_ = false;
+    bool busy_ = false;
     bool latin1_ = false;         ///< the file was not UTF-8: saved back byte for byte
     bool lfLineEnds_ = false;     ///< the file had LF line ends: saved with them
 };
 
 /// A plain-text view of a document: editing, clipboard, undo and printing.
-class CTextView : public QPlainTextEdit, public CmdTarget {
+class CTextView : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit CTextView(CDocument* document);
@@ -169,9 +152,8 @@ public:
     CDocument* document() const { return document_; }
     /// Leaves the document (the frame closed); the view keeps an empty text.
     void Detach();
-
-    bool UpdateCommand(int id, CmdUI& ui) override;
-    bool RunCommand(int id) override;
+    /// File | Print...: the printer dialog, then the text.
+    void Print();
 
 private:
     CDocument* document_;

@@ -6,9 +6,13 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <QDialog>
 #include <QUrl>
 #include <clocale>
 
@@ -21,6 +25,7 @@
 #include "app/stat_doc.h"
 #include "app/table_doc.h"
 #include "app/ui_services.h"
+#include "app/worker.h"
 
 // The pictures and the manual live in a resource file linked from a static
 // library, so they are registered explicitly.
@@ -37,9 +42,13 @@ namespace {
 KestrunApp* g_app = nullptr;
 const char* const kHelpFiles[] = {"KestrunHelp.htm", "KestrunHelp.html", "KestrunHelp.pdf"};
 const char* const kRecentGroup = "Recent File List";
+const char* const kExitWhileWorking = "Work is still running (%s).\nStop it and exit?";
+const char* const kSaveSeveral = "Save changes to these documents?\n\n%s";
+constexpr qsizetype kListSaveQuestionFrom = 3;
+const char* const kNoViewer = "No program is available to show %s.";
 }  // namespace
 
-KestrunApp::KestrunApp()
+KestrunApp::KestrunApp() : jobs_(std::make_unique<JobRunner>())
 {
     g_app = this;
     InitResources();
@@ -49,6 +58,8 @@ KestrunApp::KestrunApp()
 
 KestrunApp::~KestrunApp()
 {
+    // No worker outlives the documents and windows it was started for.
+    jobs_->StopAll();
     CloseAllDocuments();
     mainFrame_.reset();
     for (CDocument* doc : documents_)
@@ -255,18 +266,47 @@ void KestrunApp::ActivateDocument(CDocument* document)
 
 bool KestrunApp::SaveAllModified()
 {
-    for (CDocument* doc : documents_) {
-        auto* table = qobject_cast<CTableDoc*>(doc);
-        if (table && table->IsBusy()) {
-            ActivateDocument(table);
-            UiSink().warning(text::kCannotCloseTable);
+    const QList<Job*> running = jobs_->running();
+    if (!running.isEmpty()) {
+        QStringList names;
+        for (Job* job : running)
+            names.append(job->name());
+        Answer answer = UiSink().show(MessageKind::Question, MessageSink::kCaption,
+                                      Format(kExitWhileWorking, names.join(QStringLiteral(", ")).toUtf8().constData()));
+        if (answer != Answer::Yes)
             return false;
-        }
+        for (Job* job : running)
+            job->Cancel();
     }
-    const QList<CDocument*> docs = documents_;
-    for (CDocument* doc : docs)
-        if (!doc->SaveModified())
+    QList<CDocument*> modified;
+    for (CDocument* doc : documents_)
+        if (doc->isModified() && !doc->isClosed())
+            modified.append(doc);
+    // A few documents are asked about one by one; many (a split makes
+    // twenty) in one question that lists them.
+    if (modified.size() < kListSaveQuestionFrom) {
+        for (CDocument* doc : modified)
+            if (!doc->SaveModified())
+                return false;
+        return true;
+    }
+    // Several documents: one question lists them all.
+    QStringList names;
+    for (CDocument* doc : modified)
+        names.append(doc->pathName().isEmpty() ? doc->title() : QDir::toNativeSeparators(doc->pathName()));
+    Answer answer = UiSink().show(MessageKind::SaveQuestion, MessageSink::kCaption,
+                                  Format(kSaveSeveral, names.join(QStringLiteral("\n")).toUtf8().constData()));
+    if (answer == Answer::No)
+        return true;
+    if (answer != Answer::Yes)
+        return false;
+    for (const QPointer<CDocument>& doc : QList<QPointer<CDocument>>(modified.begin(), modified.end())) {
+        if (!doc)
+            continue;
+        ActivateDocument(doc);
+        if (!doc->DoFileSave())
             return false;
+    }
     return true;
 }
 
@@ -288,28 +328,30 @@ ChosenDocuments KestrunApp::ChooseDocuments()
                 out.rules = qobject_cast<CRuleDoc*>(doc);
         }
     } else {
-        QStringList ruleTitles;
-        QStringList tableTitles;
+        QStringList ruleTitles, tableTitles, ruleTips, tableTips;
+        QList<QPointer<CRuleDoc>> ruleDocs;
+        QList<QPointer<CTableDoc>> tableDocs;
         for (CDocument* doc : documents_) {
-            if (qobject_cast<CTableDoc*>(doc))
+            const QString tip = QDir::toNativeSeparators(doc->pathName());
+            if (auto* table = qobject_cast<CTableDoc*>(doc)) {
+                tableDocs.append(table);
                 tableTitles.append(doc->title());
-            else if (qobject_cast<CRuleDoc*>(doc))
+                tableTips.append(tip);
+            } else if (auto* rules = qobject_cast<CRuleDoc*>(doc)) {
+                ruleDocs.append(rules);
                 ruleTitles.append(doc->title());
+                ruleTips.append(tip);
+            }
         }
-        PickDlg dialog(ruleTitles, tableTitles, mainWidget());
+        PickDlg dialog(ruleTitles, tableTitles, mainWidget(), ruleTips, tableTips);
         if (RunModal(dialog) != QDialog::Accepted)
             return out;
-        const QString tableTitle = dialog.tableChoice();
-        const QString ruleTitle = dialog.ruleSetChoice();
-        // Documents may have changed while the dialog was open.
-        for (CDocument* doc : documents_) {
-            if (!out.table && doc->title() == tableTitle)
-                out.table = qobject_cast<CTableDoc*>(doc);
-            if (!out.rules && doc->title() == ruleTitle)
-                out.rules = qobject_cast<CRuleDoc*>(doc);
-            if (out.both())
-                break;
-        }
+        // The choice is by position, so documents with the same title stay
+        // apart; one closed while the dialog was open is no choice.
+        if (dialog.tableIndex() >= 0 && dialog.tableIndex() < tableDocs.size())
+            out.table = tableDocs[dialog.tableIndex()];
+        if (dialog.ruleSetIndex() >= 0 && dialog.ruleSetIndex() < ruleDocs.size())
+            out.rules = ruleDocs[dialog.ruleSetIndex()];
     }
     if (out.table && out.table->needsReload)
         out.table->ReloadTable();
@@ -411,7 +453,16 @@ void KestrunApp::OnHelp()
         QFile file(QString::fromLatin1(name));
         if (file.open(QIODevice::ReadOnly)) {
             file.close();
-            OpenWithDesktop(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+            const QString path = QFileInfo(file).absoluteFilePath();
+            if (OpenWithDesktop(QUrl::fromLocalFile(path)))
+                return;
+            // Without a desktop viewer an HTML manual shows in the program itself.
+            const QString suffix = QFileInfo(path).suffix().toLower();
+            if (suffix == QLatin1String("htm") || suffix == QLatin1String("html")) {
+                ShowManual(path);
+                return;
+            }
+            UiSink().warning(Format(kNoViewer, QDir::toNativeSeparators(path).toUtf8().constData()));
             return;
         }
     }
@@ -430,58 +481,26 @@ void KestrunApp::OnAppExit()
         mainFrame_->close();
 }
 
-bool KestrunApp::UpdateCommand(int id, CmdUI& ui)
+void KestrunApp::ShowManual(const QString& path)
 {
-    (void)ui;
-    switch (id) {
-    case cmd::FileNew:
-    case cmd::FileOpen:
-    case cmd::FilePrintSetup:
-    case cmd::ImportCsv:
-    case cmd::Help:
-    case cmd::AppAbout:
-    case cmd::AppExit:
-        return true;
-    default:
-        if (id >= cmd::RecentFirst && id <= cmd::RecentLast)
-            return id - cmd::RecentFirst < recentFiles_.size();
-        return false;
-    }
+    auto* window = new QDialog(mainWidget());
+    window->setObjectName(QStringLiteral("manual"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(tr("Veltrane Help"));
+    auto* browser = new QTextBrowser(window);
+    browser->setObjectName(QStringLiteral("manualBrowser"));
+    browser->setOpenExternalLinks(false);
+    browser->setSource(QUrl::fromLocalFile(path));
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(browser);
+    window->resize(720, 560);
+    window->show();
 }
 
-bool KestrunApp::RunCommand(int id)
+void KestrunApp::OpenRecentFile(int index)
 {
-    switch (id) {
-    case cmd::FileNew:
-        OnFileNew();
-        return true;
-    case cmd::FileOpen:
-        OnFileOpen();
-        return true;
-    case cmd::FilePrintSetup:
-        OnPrintSetup();
-        return true;
-    case cmd::ImportCsv:
-        ImportCsvFile();
-        return true;
-    case cmd::Help:
-        OnHelp();
-        return true;
-    case cmd::AppAbout:
-        OnAbout();
-        return true;
-    case cmd::AppExit:
-        OnAppExit();
-        return true;
-    default:
-        if (id >= cmd::RecentFirst && id <= cmd::RecentLast) {
-            int index = id - cmd::RecentFirst;
-            if (index < recentFiles_.size())
-                OpenDocumentFile(recentFiles_[index]);
-            return true;
-        }
-        return false;
-    }
+    if (index >= 0 && index < recentFiles_.size())
+        OpenDocumentFile(recentFiles_[index]);
 }
 
 }  // namespace veltrane::app

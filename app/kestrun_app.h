@@ -27,7 +27,9 @@ struct ChosenDocuments {
     bool both() const { return table && rules; }
 };
 
-class KestrunApp : public QObject, public CmdTarget {
+class JobRunner;
+
+class KestrunApp : public QObject {
     Q_OBJECT
 public:
     KestrunApp();
@@ -78,12 +80,18 @@ public:
     /// Shows the document's first window.
     void ActivateDocument(CDocument* document);
 
+    /// The background jobs of the program.
+    JobRunner& jobs() { return *jobs_; }
+
     QStringList recentFiles() const { return recentFiles_; }
+    /// Opens recent file index (0 to 5) when the list holds it.
+    void OpenRecentFile(int index);
     void AddToRecentFileList(const QString& path);
     void RemoveFromRecentFileList(const QString& path);
 
-    /// Asks every modified document whether to save it; false when the user
-    /// cancels or a table is still being loaded.
+    /// Before the program ends: asks whether to stop running work, then
+    /// whether to save the modified documents (one question for one
+    /// document, one list for several); false when the user keeps the program.
     bool SaveAllModified();
     /// Closes every document without asking.
     void CloseAllDocuments();
@@ -98,9 +106,9 @@ public:
     void OnHelp();
     void OnAbout();
     void OnAppExit();
+    /// The manual at path in a window of the program.
+    void ShowManual(const QString& path);
 
-    bool UpdateCommand(int id, CmdUI& ui) override;
-    bool RunCommand(int id) override;
 
 signals:
     void documentsChanged();
@@ -115,6 +123,7 @@ private:
     void LoadRecentFileList();
     void SaveRecentFileList();
 
+    std::unique_ptr<JobRunner> jobs_;
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<QPrinter> printer_;
     QList<CDocument*> documents_;

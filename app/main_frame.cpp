@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -14,18 +15,28 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTimer>
+#include <QClipboard>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "app/commands.h"
 #include "app/kestrun_app.h"
+#include "app/ui_services.h"
+#include "app/worker.h"
 
 namespace veltrane::app {
 
 namespace {
 const char* const kReady = "Ready";
 const char* const kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
+const char* const kWorkCancelled = "%s cancelled.";
+/// The offset between cascaded windows, and the smallest useful window.
+constexpr int kCascadeStep = 24;
+constexpr int kMinWindowWidth = 420;
+constexpr int kMinWindowHeight = 260;
 
 QIcon ToolbarIcon(const char* name)
 {
@@ -55,12 +66,18 @@ CMainFrame::CMainFrame()
     CreateStatusBar();
     ShowMenu(128);
 
-    // Enabling follows the state while the program is idle, as menus and
-    // buttons must show it without being opened.
-    idleTimer_ = new QTimer(this);
-    idleTimer_->setInterval(250);
-    connect(idleTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
-    idleTimer_->start();
+    // Enabling follows the state as it changes: documents opened, closed,
+    // loaded or busy, jobs started or ended, the clipboard, the selection.
+    if (KestrunApp* app = KestrunApp::instance()) {
+        connect(app, &KestrunApp::documentsChanged, this, &CMainFrame::UpdateCommandUI);
+        connect(&app->jobs(), &JobRunner::changed, this, &CMainFrame::ShowWork);
+        connect(&app->jobs(), &JobRunner::jobEnded, this, &CMainFrame::WorkEnded);
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &CMainFrame::UpdateCommandUI);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &CMainFrame::CancelWork);
 
     qApp->installEventFilter(this);
 }
@@ -69,7 +86,6 @@ CMainFrame::~CMainFrame()
 {
     // The child windows go before this frame: nothing more to update.
     qApp->removeEventFilter(this);
-    idleTimer_->stop();
     disconnect(mdiArea_, nullptr, this, nullptr);
     delete mdiArea_;
     mdiArea_ = nullptr;
@@ -141,7 +157,70 @@ void CMainFrame::CreateStatusBar()
         bar->addPermanentWidget(label);
         indicators_[i] = label;
     }
+    // The work area sits left of the indicators while a job runs.
+    workArea_ = new QWidget(bar);
+    workArea_->setObjectName(QStringLiteral("workArea"));
+    auto* layout = new QHBoxLayout(workArea_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    phaseLabel_ = new QLabel(workArea_);
+    phaseLabel_->setObjectName(QStringLiteral("phase"));
+    progressBar_ = new QProgressBar(workArea_);
+    progressBar_->setObjectName(QStringLiteral("progress"));
+    progressBar_->setMaximumWidth(200);
+    progressBar_->setTextVisible(false);
+    cancelButton_ = new QPushButton(tr("Cancel"), workArea_);
+    cancelButton_->setObjectName(QStringLiteral("cancelWork"));
+    cancelButton_->setToolTip(tr("Stop the running work (Esc)"));
+    connect(cancelButton_, &QPushButton::clicked, this, &CMainFrame::CancelWork);
+    layout->addWidget(phaseLabel_);
+    layout->addWidget(progressBar_);
+    layout->addWidget(cancelButton_);
+    bar->insertPermanentWidget(0, workArea_);
+    workArea_->hide();
     ShowPrompt(QString());
+}
+
+void CMainFrame::ShowWork()
+{
+    KestrunApp* app = KestrunApp::instance();
+    const QList<Job*> running = app ? app->jobs().running() : QList<Job*>();
+    if (running.isEmpty()) {
+        workArea_->hide();
+        UpdateCommandUI();
+        return;
+    }
+    Job* job = running.last();
+    QString phase = job->name();
+    if (!job->phase().isEmpty())
+        phase += QStringLiteral(": ") + job->phase();
+    if (running.size() > 1)
+        phase += tr(" (and %n more)", nullptr, static_cast<int>(running.size() - 1));
+    phaseLabel_->setText(phase);
+    if (job->total() > 0) {
+        // The bar counts in thousandths, whatever the size of the work.
+        progressBar_->setRange(0, 1000);
+        progressBar_->setValue(static_cast<int>(job->done() * 1000 / job->total()));
+    } else {
+        progressBar_->setRange(0, 0);
+    }
+    workArea_->show();
+}
+
+void CMainFrame::WorkEnded(Job* job)
+{
+    if (job->isCancelled())
+        statusBar()->showMessage(QString::fromUtf8(Format(kWorkCancelled, job->name().toUtf8().constData())));
+    UpdateCommandUI();
+}
+
+bool CMainFrame::CancelWork()
+{
+    KestrunApp* app = KestrunApp::instance();
+    const QList<Job*> running = app ? app->jobs().running() : QList<Job*>();
+    if (running.isEmpty())
+        return false;
+    running.last()->Cancel();
+    return true;
 }
 
 void CMainFrame::ShowPrompt(const QString& prompt)
@@ -226,7 +305,10 @@ void CMainFrame::FillWindowList(QMenu* menu)
     int n = 0;
     for (QMdiSubWindow* window : windows) {
         QString title = window->windowTitle().replace(QStringLiteral("[*]"), QString());
-        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(title));
+        // Only the first nine take a digit as access key: "&1" and "&10" would share it.
+        ++n;
+        QAction* a = menu->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title)
+                                            : QStringLiteral("%1 %2").arg(n).arg(title));
         a->setProperty("windowList", true);
         a->setCheckable(true);
         a->setChecked(window == mdiArea_->currentSubWindow());
@@ -257,50 +339,55 @@ CDocument* CMainFrame::ActiveDocument() const
 
 void CMainFrame::AddChildFrame(CChildFrame* frame)
 {
+    // Placed inside the visible workspace, each a step below and right of
+    // the last, at three fifths of the workspace (or the smallest useful size).
+    const QSize area = mdiArea_->viewport()->size();
+    const int count = static_cast<int>(mdiArea_->subWindowList().size());
     mdiArea_->addSubWindow(frame);
-    frame->resize(mdiArea_->width() * 3 / 5, mdiArea_->height() * 3 / 5);
+    QSize size(std::min(area.width(), std::max(kMinWindowWidth, area.width() * 3 / 5)),
+               std::min(area.height(), std::max(kMinWindowHeight, area.height() * 3 / 5)));
+    const int roomX = std::max(1, area.width() - size.width() + 1);
+    const int roomY = std::max(1, area.height() - size.height() + 1);
+    frame->setGeometry(QRect(QPoint((count * kCascadeStep) % roomX, (count * kCascadeStep) % roomY), size));
     frame->show();
+    // Enabling follows the window's text and its document's state.
+    if (auto* view = qobject_cast<CTextView*>(frame->widget())) {
+        connect(view, &QPlainTextEdit::selectionChanged, this, &CMainFrame::UpdateCommandUI);
+        connect(view, &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateCommandUI);
+        if (CDocument* doc = view->document()) {
+            connect(doc, &CDocument::busyChanged, this, &CMainFrame::UpdateCommandUI, Qt::UniqueConnection);
+            connect(doc, &CDocument::titleChanged, this, &CMainFrame::UpdateCommandUI, Qt::UniqueConnection);
+        }
+    }
     mdiArea_->setActiveSubWindow(frame);
     frame->widget()->setFocus();
     UpdateCommandUI();
 }
 
-CmdUI CMainFrame::QueryCommand(int id, bool* handled) const
+CommandContext CMainFrame::Context() const
 {
-    CmdUI ui;
-    CTextView* view = ActiveView();
-    CmdTarget* route[4] = {view, view ? view->document() : nullptr, const_cast<CMainFrame*>(this),
-                           KestrunApp::instance()};
-    for (CmdTarget* target : route) {
-        if (target && target->UpdateCommand(id, ui)) {
-            if (handled)
-                *handled = true;
-            return ui;
-        }
-    }
-    // A command that nobody handles is disabled.
-    if (handled)
-        *handled = false;
-    ui.enabled = false;
-    return ui;
+    CommandContext context;
+    context.app = KestrunApp::instance();
+    context.frame = const_cast<CMainFrame*>(this);
+    context.view = ActiveView();
+    context.document = context.view ? context.view->document() : nullptr;
+    return context;
+}
+
+CmdUI CMainFrame::QueryCommand(int id) const
+{
+    const CommandInfo* info = FindCommand(id);
+    return info ? CommandStateIn(*info, Context()) : CmdUI{false, false};
 }
 
 bool CMainFrame::ExecuteCommand(int id)
 {
-    bool handled = false;
-    CmdUI ui = QueryCommand(id, &handled);
-    if (!handled || !ui.enabled) {
-        UpdateCommandUI();
-        return false;
-    }
-    CTextView* view = ActiveView();
-    CmdTarget* route[4] = {view, view ? view->document() : nullptr, this, KestrunApp::instance()};
+    const CommandInfo* info = FindCommand(id);
+    const CommandContext context = Context();
     bool ran = false;
-    for (CmdTarget* target : route) {
-        if (target && target->RunCommand(id)) {
-            ran = true;
-            break;
-        }
+    if (info && CommandStateIn(*info, context).enabled) {
+        info->run(context);
+        ran = true;
     }
     UpdateCommandUI();
     return ran;
@@ -310,8 +397,10 @@ void CMainFrame::UpdateCommandUI()
 {
     CDocument* doc = ActiveDocument();
     ShowMenu(doc && doc->type() ? doc->type()->resourceId : 128);
+    const CommandContext context = Context();
     for (auto& [id, a] : actions_) {
-        CmdUI ui = QueryCommand(id);
+        const CommandInfo* info = FindCommand(id);
+        CmdUI ui = info ? CommandStateIn(*info, context) : CmdUI{false, false};
         if (a->isEnabled() != ui.enabled)
             a->setEnabled(ui.enabled);
         if (a->isCheckable() && a->isChecked() != ui.checked)
@@ -339,54 +428,53 @@ void CMainFrame::UpdateTitle()
         setWindowTitle(title);
 }
 
-bool CMainFrame::UpdateCommand(int id, CmdUI& ui)
+bool CMainFrame::IsToolBarShown() const
 {
-    switch (id) {
-    case cmd::ViewToolbar:
-        ui.checked = toolBar_->isVisible();
-        return true;
-    case cmd::ViewStatusBar:
-        ui.checked = statusBar()->isVisible();
-        return true;
-    case cmd::WindowNew:
-        ui.enabled = ActiveDocument() != nullptr;
-        return true;
-    case cmd::WindowCascade:
-    case cmd::WindowTile:
-    case cmd::WindowArrange:
-        ui.enabled = !mdiArea_->subWindowList().isEmpty();
-        return true;
-    default:
-        return false;
-    }
+    return toolBar_->isVisible();
 }
 
-bool CMainFrame::RunCommand(int id)
+bool CMainFrame::IsStatusBarShown() const
 {
-    switch (id) {
-    case cmd::ViewToolbar:
-        toolBar_->setVisible(!toolBar_->isVisible());
-        return true;
-    case cmd::ViewStatusBar:
-        statusBar()->setVisible(!statusBar()->isVisible());
-        return true;
-    case cmd::WindowNew:
-        if (CDocument* doc = ActiveDocument())
-            if (KestrunApp* app = KestrunApp::instance())
-                app->NewWindow(doc);
-        return true;
-    case cmd::WindowCascade:
-        mdiArea_->cascadeSubWindows();
-        return true;
-    case cmd::WindowTile:
-        mdiArea_->tileSubWindows();
-        return true;
-    case cmd::WindowArrange:
-        ArrangeIcons();
-        return true;
-    default:
-        return false;
+    return statusBar()->isVisible();
+}
+
+void CMainFrame::ToggleToolBar()
+{
+    toolBar_->setVisible(!toolBar_->isVisible());
+}
+
+void CMainFrame::ToggleStatusBar()
+{
+    statusBar()->setVisible(!statusBar()->isVisible());
+}
+
+void CMainFrame::Cascade()
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : mdiArea_->subWindowList())
+        if (!window->isMinimized())
+            windows.append(window);
+    if (windows.isEmpty())
+        return;
+    const QSize area = mdiArea_->viewport()->size();
+    const int steps = static_cast<int>(windows.size()) - 1;
+    // Each window keeps at least two thirds of the workspace; when the steps
+    // do not fit beside that, they start again at the top left corner.
+    QSize size(std::max(std::min(area.width(), kMinWindowWidth), area.width() - steps * kCascadeStep),
+               std::max(std::min(area.height(), kMinWindowHeight), area.height() - steps * kCascadeStep));
+    size = size.expandedTo(QSize(area.width() * 2 / 3, area.height() * 2 / 3)).boundedTo(area);
+    const int roomX = std::max(1, area.width() - size.width() + 1);
+    const int roomY = std::max(1, area.height() - size.height() + 1);
+    int i = 0;
+    for (QMdiSubWindow* window : windows) {
+        if (window->isMaximized())
+            window->showNormal();
+        window->setGeometry(QRect(QPoint((i * kCascadeStep) % roomX, (i * kCascadeStep) % roomY), size));
+        window->raise();
+        ++i;
     }
+    if (QMdiSubWindow* active = mdiArea_->activeSubWindow())
+        mdiArea_->setActiveSubWindow(active);
 }
 
 void CMainFrame::ArrangeIcons()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <map>
 
+#include "app/commands.h"
 #include "app/document.h"
 
 class QAction;
@@ -14,12 +15,15 @@ class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMenu;
-class QTimer;
+class QProgressBar;
+class QPushButton;
 class QToolBar;
 
 namespace veltrane::app {
 
-class CMainFrame : public QMainWindow, public CmdTarget {
+class Job;
+
+class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     CMainFrame();
@@ -40,9 +44,11 @@ public:
     /// The action of a command (the same object in every menu and the toolbar).
     QAction* action(int id) const;
 
-    /// The state of id along the route; handled tells whether anyone handles it.
-    CmdUI QueryCommand(int id, bool* handled = nullptr) const;
-    /// Runs id through the route when it is enabled; returns whether it ran.
+    /// What commands work on now: the active window, its document, this window.
+    CommandContext Context() const;
+    /// The state of id now (disabled for an id without a command).
+    CmdUI QueryCommand(int id) const;
+    /// Runs id when it is enabled; returns whether it ran.
     bool ExecuteCommand(int id);
     /// Refreshes the enabling and check marks of every action, the menu and the title.
     void UpdateCommandUI();
@@ -50,8 +56,22 @@ public:
     /// The lock-key indicators of the status bar.
     QLabel* indicator(int which) const { return indicators_[which]; }
 
-    bool UpdateCommand(int id, CmdUI& ui) override;
-    bool RunCommand(int id) override;
+    bool IsToolBarShown() const;
+    bool IsStatusBarShown() const;
+    void ToggleToolBar();
+    void ToggleStatusBar();
+    /// Window | Cascade: overlapping windows that keep a useful size.
+    void Cascade();
+    /// Window | Arrange Icons: minimized windows along the bottom edge.
+    void ArrangeIcons();
+
+    /// The status bar's work area: the phase of the newest running job, its
+    /// progress and the Cancel button (Esc does the same).
+    QProgressBar* progressBar() const { return progressBar_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QLabel* phaseLabel() const { return phaseLabel_; }
+    /// Cancels the newest running job; false when none runs.
+    bool CancelWork();
 
     /// Shows the recent files in the File menu.
     void UpdateRecentFileMenu();
@@ -70,7 +90,8 @@ private:
     void ShowMenu(int resourceId);
     void FillWindowList(QMenu* menu);
     void UpdateTitle();
-    void ArrangeIcons();
+    void ShowWork();
+    void WorkEnded(Job* job);
     void UpdateIndicators(quint32 nativeModifiers, int key);
 
     QMdiArea* mdiArea_ = nullptr;
@@ -78,7 +99,10 @@ private:
     std::map<int, QAction*> actions_;
     QActionGroup* orderGroup_ = nullptr;
     QLabel* indicators_[3] = {nullptr, nullptr, nullptr};
-    QTimer* idleTimer_ = nullptr;
+    QWidget* workArea_ = nullptr;
+    QLabel* phaseLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
     int currentMenu_ = 0;
     bool scrollLock_ = false;
 };

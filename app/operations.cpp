@@ -1,18 +1,18 @@
-// The commands that run the algorithms on documents. Each runs on the
-// user-interface thread inside its command handler; the documents it makes
-// are created through their document types, titled, marked modified and
-// filled, while "Processing..." stands in their windows.
+// The commands that run the algorithms on documents. Each takes private
+// copies of its inputs on the window thread and runs the algorithm as a job
+// on a worker thread (app/worker.h): the source documents are busy
+// meanwhile, a result document shows "Processing..." until the job fills
+// it, and a cancelled or failed job leaves no result document behind.
 #include "app/operations.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QStringDecoder>
 
 #include "algorithms/classify.h"
+#include "algorithms/evaluation.h"
 #include "algorithms/consistency.h"
 #include "algorithms/csv.h"
 #include "algorithms/learning.h"
@@ -26,67 +26,52 @@
 #include "app/stat_doc.h"
 #include "app/table_doc.h"
 #include "app/ui_services.h"
+#include "app/worker.h"
 
 namespace veltrane::app {
 
 namespace {
 
-/// The wait cursor for the lifetime of the object. It is also the sink for
-/// the messages of the work it covers: a message box shows the normal cursor.
-class WaitCursor : public MessageSink {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() override { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-    Answer show(MessageKind kind, const std::string& caption, const std::string& text) override
-    {
-        QGuiApplication::restoreOverrideCursor();
-        Answer answer = UiSink().show(kind, caption, text);
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        return answer;
-    }
-};
-
-void RepaintViews(const CDocument& doc)
-{
-    for (CTextView* view : doc.views())
-        view->repaint();
-}
-
 /// "Processing..." in every window of doc, painted before the work starts,
-/// read-only until the result replaces it.
+/// read-only and busy until the result replaces it.
 void ShowProcessing(CDocument& doc)
 {
     doc.SetViewText(QString::fromUtf8(text::kProcessing));
-    RepaintViews(doc);
-    doc.SetReadOnly(true);
+    for (CTextView* view : doc.views())
+        view->repaint();
+    doc.SetBusy(true);
 }
 
-/// Puts the result text into doc, repainted and editable again.
+/// Puts the result text into doc, repainted, editable and no longer busy.
 void ShowResult(CDocument& doc, const std::string& text)
 {
     doc.SetViewText(text);
-    RepaintViews(doc);
-    doc.SetReadOnly(false);
+    for (CTextView* view : doc.views())
+        view->repaint();
+    doc.SetBusy(false);
 }
 
-// ---------------------------------------------------------------------------
-// Generated rule sets
-
-/// A new Rule Set document titled "Untitled%d.r", busy and showing
-/// "Processing..." until FinishRuleSet fills it.
-CRuleDoc* StartRuleSet()
+/// The one way a command makes its result document: a new document of type,
+/// titled "Untitled%d.%s" from the counter of generated documents, marked
+/// modified and showing "Processing..." until it is filled. When job is
+/// given, the document is its result: closed if the job is cancelled or fails.
+template <class Doc>
+Doc* NewResultDocument(DocType& type, Job* job = nullptr)
 {
     KestrunApp* app = KestrunApp::instance();
-    auto* doc = app ? qobject_cast<CRuleDoc*>(app->CreateGeneratedDocument(app->ruleType)) : nullptr;
+    auto* doc = app ? qobject_cast<Doc*>(app->CreateGeneratedDocument(type)) : nullptr;
     if (!doc)
         return nullptr;
-    if (CRuleView* view = doc->FirstView())
-        view->busy = 1;
     ShowProcessing(*doc);
+    if (job)
+        job->results.append(doc);
     return doc;
+}
+
+Job* StartJob(const QString& name, const QList<CDocument*>& sources, Job::Work work)
+{
+    KestrunApp* app = KestrunApp::instance();
+    return app ? app->jobs().Start(name, sources, {}, std::move(work)) : nullptr;
 }
 
 /// The rules' text replaces "Processing...", the rule set is built from it,
@@ -94,8 +79,6 @@ CRuleDoc* StartRuleSet()
 void FinishRuleSet(CRuleDoc& doc, const std::string& text)
 {
     ShowResult(doc, text);
-    if (CRuleView* view = doc.FirstView())
-        view->busy = 0;
     doc.BuildRuleSet();
     doc.SetModifiedFlag(true);
 }
@@ -106,28 +89,37 @@ void FinishRuleSet(CRuleDoc& doc, const std::string& text)
 void Learn(Learner learner, CTableView& view)
 {
     CTableDoc* table = view.GetDocument();
-    if (!table)
+    KestrunApp* app = KestrunApp::instance();
+    if (!table || !app)
         return;
-    // The result document is made once the preconditions have passed, right
-    // before the start time is taken, so a refused table leaves no document
-    // and the counter of generated documents unchanged.
-    QPointer<CRuleDoc> result;
-    bool started = false;
-    auto clock = [&result, &started] {
-        if (!started) {
-            started = true;
-            result = StartRuleSet();
-        }
-        return LocalTimeOfDay();
-    };
-    LearningResult learned = RunLearningCommand(learner, table->table, table->options, UiSink(), clock);
-    if (!result)
-        return;
-    if (!learned.ok) {
-        result->CloseAllFrames();
-        return;
-    }
-    FinishRuleSet(*result, learned.text);
+    auto model = std::make_shared<const dTable>(table->table);
+    const TableOptions options = table->options;
+    // The result document is made once the learner's checks have passed,
+    // right before the start time is taken, so a refused table leaves no
+    // document and the counter of generated documents unchanged.
+    auto result = std::make_shared<QPointer<CRuleDoc>>();
+    const QString name = QStringLiteral("Learning via %1").arg(QString::fromUtf8(LearnerName(learner)));
+    StartJob(name, {table}, [learner, model, options, result](Job& job, JobProgress& progress) -> std::function<void()> {
+        JobSink sink(job);
+        bool started = false;
+        auto clock = [&job, &started, result] {
+            if (!started) {
+                started = true;
+                job.Post([&job, result] {
+                    if (KestrunApp* app = KestrunApp::instance())
+                        *result = NewResultDocument<CRuleDoc>(app->ruleType, &job);
+                });
+            }
+            return LocalTimeOfDay();
+        };
+        LearningResult learned = RunLearningCommand(learner, *model, options, sink, clock, &progress);
+        if (!learned.ok)
+            return {};
+        return [result, text = std::move(learned.text)] {
+            if (*result)
+                FinishRuleSet(**result, text);
+        };
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -143,102 +135,28 @@ void WriteNewTable(dTable model)
         return;
     doc->table = std::move(model);
     doc->needsReload = false;
-    if (CTableView* view = doc->FirstView())
-        view->StartTableWriter();
+    doc->StartWriter();
 }
 
-void Binarize(CTableView& view)
+/// Runs derive on a private copy of the source's model; a produced table
+/// becomes a new document.
+void DeriveTable(const QString& name, CTableView& view,
+                 bool (*derive)(const dTable& table, MessageSink& sink, dTable& result, Progress* progress))
 {
     CTableDoc* source = view.GetDocument();
-    const dTable& table = source->table;
-    // The refusals of BinarizeTable, checked before the new document exists.
-    if (table.inError || !table.loaded) {
-        view.ShowMessageById(msg::kCannotBinarize, MessageKind::Error);
-        return;
-    }
-    if (!table.notBinary) {
-        view.ShowMessageById(msg::kAlreadyBinary, MessageKind::Warning);
-        return;
-    }
-    KestrunApp* app = KestrunApp::instance();
-    auto* doc = app ? qobject_cast<CTableDoc*>(app->CreateGeneratedDocument(app->tableType)) : nullptr;
-    if (!doc)
-        return;
-    doc->table = table;
-    ShowProcessing(*doc);
-    std::string text;
-    {
-        WaitCursor wait;
-        text = BinarizedText(table);
-    }
-    ShowResult(*doc, text);
-    // The new model is built from the new text, with the source's settings.
-    doc->ReloadTable();
+    auto model = std::make_shared<const dTable>(source->table);
+    StartJob(name, {source}, [model, derive](Job& job, JobProgress& progress) -> std::function<void()> {
+        JobSink sink(job);
+        auto result = std::make_shared<dTable>();
+        if (!derive(*model, sink, *result, &progress))
+            return {};
+        return [result] { WriteNewTable(std::move(*result)); };
+    });
 }
 
-
-void ReplaceUnknownValues(CTableView& view)
+bool RandomizeCopy(const dTable& table, MessageSink& sink, dTable& result, Progress*)
 {
-    dTable result;
-    bool ok = false;
-    {
-        WaitCursor wait;
-        ok = ReplaceUnknowns(view.GetDocument()->table, wait, result);
-    }
-    if (ok)
-        WriteNewTable(std::move(result));
-}
-
-void Randomize(CTableView& view)
-{
-    dTable result;
-    bool ok = false;
-    {
-        WaitCursor wait;
-        ok = RandomizeTable(view.GetDocument()->table, wait, result);
-    }
-    if (ok)
-        WriteNewTable(std::move(result));
-}
-
-void Split(CTableView& view)
-{
-    CTableDoc* source = view.GetDocument();
-    const dTable& table = source->table;
-    const int count = source->options.subTableCount;
-    if (!CanSplit(table, count, UiSink())) {
-        // Too few examples or no valid count: the settings are offered at once.
-        if (table.loaded && !table.inError)
-            view.RunCommand(cmd::Defaults);
-        return;
-    }
-    KestrunApp* app = KestrunApp::instance();
-    if (!app)
-        return;
-    const int trainingSize = TrainingSize(table.exampleCount, source->options.trainPercent);
-    const std::string sourceTitle = source->title().toStdString();
-    SplitPart part;
-    for (int r = 0; r < count; ++r) {
-        {
-            WaitCursor wait;
-            MakeSplit(table, sourceTitle, r, trainingSize, part);
-        }
-        const std::pair<dTable*, const std::string*> halves[] = {{&part.training, &part.trainingTitle},
-                                                                 {&part.testing, &part.testingTitle}};
-        for (const auto& [model, title] : halves) {
-            // Sub-tables are named after the source, not by the counter of
-            // generated documents.
-            auto* doc = qobject_cast<CTableDoc*>(app->NewDocument(app->tableType));
-            if (!doc)
-                return;
-            doc->SetTitle(QString::fromStdString(*title));
-            doc->table = std::move(*model);
-            doc->SetModifiedFlag(true);
-            doc->needsReload = false;
-            if (CTableView* first = doc->FirstView())
-                first->StartTableWriter();
-        }
-    }
+    return RandomizeTable(table, sink, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -253,54 +171,24 @@ QPointer<CTableDoc> g_answering;
 /// failed, or found no conflicts) is left alone, so no example is lost.
 void RemoveMarkedExamples(CTableDoc& doc)
 {
-    CTableView* view = doc.FirstView();
-    if (!view || view->busy)
-        return;
-    QPointer<CTableDoc> guard(&doc);
-    if (doc.needsReload) {
-        // The text was edited before the answer: the model and the marks are
-        // renewed from it first.
-        g_answering = &doc;
-        doc.ReloadTable();
-        while (guard && guard->IsBusy())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        g_answering = nullptr;
-        if (!guard)
-            return;
-    }
     const dTable& table = doc.table;
     if (table.inError || !table.loaded || !doc.conflicts ||
         doc.conflicts->size() != static_cast<size_t>(table.exampleCount))
         return;
-    WaitCursor wait;
-    doc.SetReadOnly(true);
-    doc.SetViewText(ConflictFreeText(table, *doc.conflicts));
-    doc.needsReload = true;
-    doc.SetModifiedFlag(true);
-    doc.SetReadOnly(false);
-}
-
-void CheckTableConsistency(CTableView& view)
-{
-    CTableDoc* doc = view.GetDocument();
-    doc->SetReadOnly(true);
-    doc->conflicts.reset();
-    ConsistencyResult result;
-    {
-        WaitCursor wait;
-        result = CheckConsistency(doc->table);
-    }
-    if (!result.inconsistent()) {
-        doc->SetReadOnly(false);
-        UiSink().warning(text::kNoInconsistentData);
-        return;
-    }
-    doc->conflicts = std::make_unique<std::vector<int>>(std::move(result.conflicts));
-    // The block holds only comments, so the model still matches the text.
-    doc->PrependViewText(ViewTextFromModel(result.block));
-    doc->needsReload = false;
-    doc->SetReadOnly(false);
-    AskToRemoveConflicts(view);
+    auto model = std::make_shared<const dTable>(table);
+    auto marks = std::make_shared<const std::vector<int>>(*doc.conflicts);
+    QPointer<CTableDoc> target(&doc);
+    StartJob(QStringLiteral("Removing conflicts"), {&doc},
+             [model, marks, target](Job&, JobProgress& progress) -> std::function<void()> {
+                 auto text = std::make_shared<QString>(ViewTextFromModel(ConflictFreeText(*model, *marks, &progress)));
+                 return [target, text] {
+                     if (!target)
+                         return;
+                     target->SetViewText(*text);
+                     target->needsReload = true;
+                     target->SetModifiedFlag(true);
+                 };
+             });
 }
 
 // ---------------------------------------------------------------------------
@@ -319,81 +207,40 @@ ChosenDocuments ChooseCombination(KestrunApp& app)
         return {};
     if (!CheckCombinable(chosen.table->table, chosen.rules->ruleSet, UiSink()))
         return {};
+    // A document that a job works on waits for it.
+    if (chosen.table->IsBusy() || chosen.rules->IsBusy())
+        return {};
     return chosen;
 }
 
-void RuleAccuracyTest(KestrunApp& app)
+void Simplify(bool absorb)
 {
-    ChosenDocuments chosen = ChooseCombination(app);
+    KestrunApp* app = KestrunApp::instance();
+    if (!app)
+        return;
+    ChosenDocuments chosen = ChooseCombination(*app);
     if (!chosen.both())
         return;
-    QPointer<CTableDoc> tableDoc(chosen.table);
-    QPointer<CRuleDoc> rulesDoc(chosen.rules);
-
-    CheckerOptions options = InitialCheckerOptions(rulesDoc->ruleSet, tableDoc->voteFormula);
-    {
-        CStatDlg dialog(options, app.mainWidget());
-        if (RunModal(dialog) != QDialog::Accepted)
-            return;
-    }
-    if (!tableDoc || !rulesDoc)
-        return;
-    // The table remembers the vote formula chosen for it.
-    tableDoc->voteFormula = options.voteFormula;
-    const dTable& table = tableDoc->table;
-    const RuleSet& rules = rulesDoc->ruleSet;
-    if (options.treatAsUnordered && DefaultRuleBlocksUnordered(rules)) {
-        UiSink().error(text::kRemoveDefaultRule);
-        return;
-    }
-
-    QPointer<CDocument> report = app.CreateGeneratedDocument(app.statType);
-    if (!report)
-        return;
-    FittedRules fitted;
-    FitRules(rules, table, options.treatAsUnordered, fitted);
-    if (fitted.anyUnfit && fitted.fitCount < 1) {
-        UiSink().error(StringText(msg::kNoRuleApplies));
-        if (report)
-            report->CloseAllFrames();
-        return;
-    }
-    ShowProcessing(*report);
-    std::string text;
-    {
-        WaitCursor wait;
-        Classification result;
-        if (options.treatAsUnordered)
-            ClassifyUnordered(rules, table, fitted, options.voteFormula, result);
-        else
-            ClassifyOrdered(rules, table, fitted, options.allowDefaultRule, result);
-        WriteStatisticsReport(text, table, tableDoc->title().toStdString(), rules, rulesDoc->title().toStdString(),
-                              result, options);
-    }
-    if (report)
-        ShowResult(*report, text);
-}
-
-void Simplify(KestrunApp& app, bool absorb)
-{
-    ChosenDocuments chosen = ChooseCombination(app);
-    if (!chosen.both())
-        return;
-    const RuleSet& rules = chosen.rules->ruleSet;
-    SimplifyResult result;
-    {
-        WaitCursor wait;
+    auto table = std::make_shared<const dTable>(chosen.table->table);
+    auto rules = std::make_shared<const RuleSet>(chosen.rules->ruleSet);
+    const QString name = absorb ? QStringLiteral("Absorption") : QStringLiteral("Dropping conditions");
+    StartJob(name, {chosen.table, chosen.rules}, [absorb, table, rules](Job& job, JobProgress& progress) -> std::function<void()> {
+        JobSink sink(job);
         // An ordered set keeps its last rule, the default rule, out of absorption.
-        result = absorb ? ApplyAbsorption(chosen.table->table, rules, rules.unordered == 0, wait)
-                        : ApplyDroppingConditions(chosen.table->table, rules, wait);
-    }
-    if (!result.produced)
-        return;
-    CRuleDoc* doc = StartRuleSet();
-    if (!doc)
-        return;
-    FinishRuleSet(*doc, result.text);
-    UiSink().warning(result.doneMessage);
+        auto result = std::make_shared<SimplifyResult>(
+            absorb ? ApplyAbsorption(*table, *rules, rules->unordered == 0, sink, &progress)
+                   : ApplyDroppingConditions(*table, *rules, sink, &progress));
+        if (!result->produced)
+            return {};
+        return [result] {
+            KestrunApp* app = KestrunApp::instance();
+            CRuleDoc* doc = app ? NewResultDocument<CRuleDoc>(app->ruleType) : nullptr;
+            if (!doc)
+                return;
+            FinishRuleSet(*doc, result->text);
+            UiSink().warning(result->doneMessage);
+        };
+    });
 }
 
 /// Text read from a file as the view shows it: UTF-8, or byte for byte as
@@ -410,69 +257,214 @@ QString ViewTextFromFileBytes(const std::string& bytes)
 
 }  // namespace
 
-void RunTableCommand(int id, CTableView& view)
+void LearnWithAq(CTableView& view)
 {
-    if (!view.GetDocument())
-        return;
-    switch (id) {
-    case cmd::LearnAq:
-        Learn(Learner::Aq, view);
-        break;
-    case cmd::LearnCn2:
-        Learn(Learner::Cn2, view);
-        break;
-    case cmd::LearnCn2Standard:
-        Learn(Learner::Cn2Standard, view);
-        break;
-    case cmd::LearnCn2StandardUnordered:
-        Learn(Learner::Cn2StandardUnordered, view);
-        break;
-    case cmd::LearnRipper:
-        Learn(Learner::Ripper, view);
-        break;
-    case cmd::Binarization:
-        Binarize(view);
-        break;
-    case cmd::ConsistencyCheck:
-        CheckTableConsistency(view);
-        break;
-    case cmd::ReplaceUnknowns:
-        ReplaceUnknownValues(view);
-        break;
-    case cmd::Randomize:
-        Randomize(view);
-        break;
-    case cmd::Split:
-        Split(view);
-        break;
-    default:
-        break;
-    }
+    Learn(Learner::Aq, view);
 }
 
-void RunCombiningCommand(int id)
+void LearnWithCn2(CTableView& view)
+{
+    Learn(Learner::Cn2, view);
+}
+
+void LearnWithCn2Standard(CTableView& view)
+{
+    Learn(Learner::Cn2Standard, view);
+}
+
+void LearnWithCn2StandardUnordered(CTableView& view)
+{
+    Learn(Learner::Cn2StandardUnordered, view);
+}
+
+void LearnWithRipper(CTableView& view)
+{
+    Learn(Learner::Ripper, view);
+}
+
+void Binarize(CTableView& view)
+{
+    CTableDoc* source = view.GetDocument();
+    KestrunApp* app = KestrunApp::instance();
+    if (!source || !app)
+        return;
+    const dTable& table = source->table;
+    // The refusals of BinarizeTable, checked before the new document exists.
+    if (table.inError || !table.loaded) {
+        view.ShowMessageById(msg::kCannotBinarize, MessageKind::Error);
+        return;
+    }
+    if (!table.notBinary) {
+        view.ShowMessageById(msg::kAlreadyBinary, MessageKind::Warning);
+        return;
+    }
+    auto model = std::make_shared<const dTable>(table);
+    // The new document starts from a copy of the source's model and settings.
+    auto* doc = NewResultDocument<CTableDoc>(app->tableType);
+    if (!doc)
+        return;
+    doc->table = table;
+    QPointer<CTableDoc> target(doc);
+    Job* job = StartJob(QStringLiteral("Binarization"), {source}, [model, target](Job&, JobProgress& progress) -> std::function<void()> {
+        auto text = std::make_shared<std::string>(BinarizedText(*model, &progress));
+        return [target, text] {
+            if (!target)
+                return;
+            ShowResult(*target, *text);
+            // The new model is built from the new text, with the source's settings.
+            target->ReloadTable();
+        };
+    });
+    if (job)
+        job->results.append(doc);
+}
+
+void ReplaceUnknownValues(CTableView& view)
+{
+    DeriveTable(QStringLiteral("Replacing unknowns"), view, ReplaceUnknowns);
+}
+
+void RandomizeExamples(CTableView& view)
+{
+    DeriveTable(QStringLiteral("Randomizing"), view, RandomizeCopy);
+}
+
+void SplitIntoTables(CTableView& view)
+{
+    CTableDoc* source = view.GetDocument();
+    const dTable& table = source->table;
+    const int count = source->options.subTableCount;
+    if (!CanSplit(table, count, UiSink())) {
+        // Too few examples or no valid count: the settings are offered at once.
+        if (table.loaded && !table.inError)
+            view.OnDefaults();
+        return;
+    }
+    const int trainingSize = TrainingSize(table.exampleCount, source->options.trainPercent);
+    const std::string sourceTitle = source->title().toStdString();
+    auto model = std::make_shared<const dTable>(table);
+    StartJob(QStringLiteral("Splitting"), {source},
+             [model, count, trainingSize, sourceTitle](Job&, JobProgress& progress) -> std::function<void()> {
+                 auto parts = std::make_shared<std::vector<SplitPart>>(static_cast<size_t>(count));
+                 for (int r = 0; r < count; ++r) {
+                     if (progress.StopRequested())
+                         return {};
+                     progress.Report(r, count, "split " + std::to_string(r + 1) + " of " + std::to_string(count));
+                     MakeSplit(*model, sourceTitle, r, trainingSize, (*parts)[static_cast<size_t>(r)]);
+                 }
+                 return [parts] {
+                     KestrunApp* app = KestrunApp::instance();
+                     if (!app)
+                         return;
+                     for (SplitPart& part : *parts) {
+                         const std::pair<dTable*, const std::string*> halves[] = {
+                             {&part.training, &part.trainingTitle}, {&part.testing, &part.testingTitle}};
+                         for (const auto& [model, title] : halves) {
+                             // Sub-tables are named after the source, not by the
+                             // counter of generated documents.
+                             auto* doc = qobject_cast<CTableDoc*>(app->NewDocument(app->tableType));
+                             if (!doc)
+                                 return;
+                             doc->SetTitle(QString::fromStdString(*title));
+                             doc->table = std::move(*model);
+                             doc->SetModifiedFlag(true);
+                             doc->needsReload = false;
+                             doc->StartWriter();
+                         }
+                     }
+                 };
+             });
+}
+
+void CheckTableConsistency(CTableView& view)
+{
+    CTableDoc* doc = view.GetDocument();
+    doc->conflicts.reset();
+    auto model = std::make_shared<dTable>(doc->table);
+    QPointer<CTableDoc> target(doc);
+    StartJob(QStringLiteral("Consistency check"), {doc}, [model, target](Job&, JobProgress& progress) -> std::function<void()> {
+        auto result = std::make_shared<ConsistencyResult>(CheckConsistency(*model, &progress));
+        const bool inconsistent = model->inconsistent;
+        return [target, result, inconsistent] {
+            if (!target)
+                return;
+            target->table.inconsistent = inconsistent;
+            if (!result->inconsistent()) {
+                UiSink().warning(text::kNoInconsistentData);
+                return;
+            }
+            target->conflicts = std::make_unique<std::vector<int>>(std::move(result->conflicts));
+            // The block holds only comments, so the model still matches the text.
+            target->PrependViewText(ViewTextFromModel(result->block));
+            target->needsReload = false;
+            if (CTableView* first = target->FirstView())
+                AskToRemoveConflicts(*first);
+        };
+    });
+}
+
+void OnRuleAccuracyTest()
 {
     KestrunApp* app = KestrunApp::instance();
     if (!app)
         return;
-    switch (id) {
-    case cmd::RuleAccuracyTest:
-        RuleAccuracyTest(*app);
-        break;
-    case cmd::DroppingConditions:
-        Simplify(*app, false);
-        break;
-    case cmd::Absorption:
-        Simplify(*app, true);
-        break;
-    default:
-        break;
+    ChosenDocuments chosen = ChooseCombination(*app);
+    if (!chosen.both())
+        return;
+    QPointer<CTableDoc> tableDoc(chosen.table);
+    QPointer<CRuleDoc> rulesDoc(chosen.rules);
+
+    CheckerOptions options = InitialCheckerOptions(rulesDoc->ruleSet, tableDoc->voteFormula);
+    {
+        CStatDlg dialog(options, app->mainWidget());
+        if (RunModal(dialog) != QDialog::Accepted)
+            return;
     }
+    if (!tableDoc || !rulesDoc || tableDoc->IsBusy() || rulesDoc->IsBusy())
+        return;
+    // The table remembers the vote formula chosen for it.
+    tableDoc->voteFormula = options.voteFormula;
+    if (options.treatAsUnordered && DefaultRuleBlocksUnordered(rulesDoc->ruleSet)) {
+        UiSink().error(text::kRemoveDefaultRule);
+        return;
+    }
+    auto table = std::make_shared<const dTable>(tableDoc->table);
+    auto rules = std::make_shared<const RuleSet>(rulesDoc->ruleSet);
+    const std::string tableTitle = tableDoc->title().toStdString();
+    const std::string rulesTitle = rulesDoc->title().toStdString();
+    // The report document is made once the checks have passed, before fitting.
+    auto* report = NewResultDocument<CStatDoc>(app->statType);
+    if (!report)
+        return;
+    QPointer<CStatDoc> target(report);
+    Job* job = StartJob(QStringLiteral("Rule Accuracy Test"), {tableDoc, rulesDoc},
+                        [table, rules, tableTitle, rulesTitle, options, target](Job& job, JobProgress& progress) -> std::function<void()> {
+                            JobSink sink(job);
+                            auto run = std::make_shared<AccuracyRun>(RunRuleAccuracyTest(
+                                *table, tableTitle, *rules, rulesTitle, options, sink, {}, &progress));
+                            if (!run->ok)
+                                return {};
+                            return [run, target] {
+                                if (target)
+                                    ShowResult(*target, run->report);
+                            };
+                        });
+    if (job)
+        job->results.append(report);
+}
+
+void OnDroppingConditions()
+{
+    Simplify(false);
+}
+
+void OnAbsorption()
+{
+    Simplify(true);
 }
 
 void AskToRemoveConflicts(CTableView& view)
 {
-    QPointer<CTableView> self(&view);
     QPointer<CTableDoc> doc(view.GetDocument());
     view.conflictQuestionDue = false;
     // The marks are gone once a question about them has been answered.
@@ -481,15 +473,31 @@ void AskToRemoveConflicts(CTableView& view)
     Answer answer = UiSink().show(MessageKind::Question, text::kQuestionCaption, text::kRemoveConflictsQuestion);
     if (!doc)
         return;
-    if (answer == Answer::Yes) {
-        CTableView* first = doc->FirstView();
-        if (!first || first->busy)
-            return;
-        RemoveMarkedExamples(*doc);
-        if (!doc)
-            return;
+    if (answer != Answer::Yes || doc->IsBusy()) {
+        doc->conflicts.reset();
+        return;
     }
-    doc->conflicts.reset();
+    if (!doc->needsReload) {
+        RemoveMarkedExamples(*doc);
+        doc->conflicts.reset();
+        return;
+    }
+    // The text was edited before the answer: the model and the marks are
+    // renewed from it first, and the removal goes on from the end of the load.
+    g_answering = doc;
+    Job* job = doc->ReloadTable();
+    if (!job) {
+        g_answering = nullptr;
+        return;
+    }
+    QObject::connect(job, &Job::ended, doc, [doc](Job* ended) {
+        if (!ended->isCancelled() && doc)
+            RemoveMarkedExamples(*doc);
+        if (doc)
+            doc->conflicts.reset();
+        // After the question the reload posted, which is not asked.
+        QMetaObject::invokeMethod(doc, [] { g_answering = nullptr; }, Qt::QueuedConnection);
+    });
 }
 
 void ImportCsvFile()
@@ -502,25 +510,24 @@ void ImportCsvFile()
     if (chosen.isEmpty())
         return;
     // The messages name the file by its full path.
-    const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
-    std::string text;
-    {
-        WaitCursor wait;
-        if (!veltrane::ImportCsvFile(path.toStdString(), wait, text))
-            return;
-    }
-    auto* doc = qobject_cast<CTableDoc*>(app->CreateGeneratedDocument(app->tableType));
-    if (!doc)
-        return;
-    CTableView* view = doc->FirstView();
-    if (view)
-        view->busy = true;
-    doc->SetViewText(ViewTextFromFileBytes(text));
-    doc->SetReadOnly(false);
-    if (view)
-        view->busy = false;
-    // Errors in the data show up as the load's messages.
-    doc->ReloadTable();
+    const std::string path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()).toStdString();
+    StartJob(QStringLiteral("Importing %1").arg(QFileInfo(chosen).fileName()), {},
+             [path](Job& job, JobProgress& progress) -> std::function<void()> {
+                 JobSink sink(job);
+                 std::string text;
+                 if (!veltrane::ImportCsvFile(path, sink, text, &progress))
+                     return {};
+                 auto viewText = std::make_shared<QString>(ViewTextFromFileBytes(text));
+                 return [viewText] {
+                     KestrunApp* app = KestrunApp::instance();
+                     auto* doc = app ? qobject_cast<CTableDoc*>(app->CreateGeneratedDocument(app->tableType)) : nullptr;
+                     if (!doc)
+                         return;
+                     doc->SetViewText(*viewText);
+                     // Errors in the data show up as the load's messages.
+                     doc->ReloadTable();
+                 };
+             });
 }
 
 }  // namespace veltrane::app

@@ -1,21 +1,32 @@
 // The commands that run the algorithms on documents: learning, the rule
 // accuracy test, simplification, table preparation, CSV import and the
-// removal of conflicts. The shell calls them once a command's common first
-// steps have passed.
+// removal of conflicts. The command table calls them once a command's
+// common first steps have passed; each runs its work as a background job.
 #pragma once
 
 namespace veltrane::app {
 
 class CTableView;
-class CRuleView;
 
-/// A table command (32780, 32781, 32794, 32795, 32796, 32798, 32801) on a
-/// table view whose model is up to date and usable (WaitForTable passed).
-void RunTableCommand(int id, CTableView& view);
+/// The table commands, on a table view whose model is up to date and usable
+/// (WaitForTable let them through).
+void LearnWithAq(CTableView& view);
+void LearnWithCn2(CTableView& view);
+/// The learners beside AQ and CN2: a table with unknown values is not refused.
+void LearnWithCn2Standard(CTableView& view);
+void LearnWithCn2StandardUnordered(CTableView& view);
+void LearnWithRipper(CTableView& view);
+void Binarize(CTableView& view);
+void CheckTableConsistency(CTableView& view);
+void ReplaceUnknownValues(CTableView& view);
+void RandomizeExamples(CTableView& view);
+void SplitIntoTables(CTableView& view);
 
-/// Rule Accuracy Test (32782), Dropping Conditions (32802) or Absorbtion
-/// (32803): the application-level operation that chooses the documents.
-void RunCombiningCommand(int id);
+/// The commands that combine a rule set with a table: each chooses the
+/// documents itself.
+void OnRuleAccuracyTest();
+void OnDroppingConditions();
+void OnAbsorption();
 
 /// The question whether to remove the conflicts the loader found (posted
 /// after a load; view.conflictQuestionDue is set).

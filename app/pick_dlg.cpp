@@ -28,11 +28,30 @@ QDialogButtonBox* OkCancel(QDialog* dialog)
     return buttons;
 }
 
-void Fill(QListWidget* list, const QStringList& titles)
+/// The titles in sorted order; each item keeps its position in titles, so
+/// that two documents with the same title stay apart, and shows its path
+/// (from tips) as tooltip.
+void Fill(QListWidget* list, const QStringList& titles, const QStringList& tips)
 {
-    list->addItems(PickDlg::Sorted(titles));
+    const QStringList sorted = PickDlg::Sorted(titles);
+    QList<bool> used(titles.size(), false);
+    for (const QString& title : sorted) {
+        qsizetype index = 0;
+        while (index < titles.size() && (used[index] || titles[index] != title))
+            ++index;
+        used[index] = true;
+        auto* item = new QListWidgetItem(title, list);
+        item->setData(Qt::UserRole, static_cast<int>(index));
+        if (index < tips.size() && !tips[index].isEmpty())
+            item->setToolTip(tips[index]);
+    }
     if (list->count() > 0)
         list->setCurrentRow(0);
+}
+
+int IndexOf(const QListWidgetItem* item)
+{
+    return item && item->isSelected() ? item->data(Qt::UserRole).toInt() : -1;
 }
 }  // namespace
 
@@ -45,15 +64,16 @@ QStringList PickDlg::Sorted(QStringList titles)
     return titles;
 }
 
-PickDlg::PickDlg(const QStringList& ruleSetTitles, const QStringList& tableTitles, QWidget* parent)
+PickDlg::PickDlg(const QStringList& ruleSetTitles, const QStringList& tableTitles, QWidget* parent,
+                 const QStringList& ruleSetTips, const QStringList& tableTips)
     : QDialog(parent), ruleSets_(new QListWidget(this)), tables_(new QListWidget(this))
 {
     setObjectName(QStringLiteral("132"));
     setWindowTitle(QString::fromUtf8(text::kChooseCaption));
     ruleSets_->setObjectName(QStringLiteral("1000"));
     tables_->setObjectName(QStringLiteral("1001"));
-    Fill(ruleSets_, ruleSetTitles);
-    Fill(tables_, tableTitles);
+    Fill(ruleSets_, ruleSetTitles, ruleSetTips);
+    Fill(tables_, tableTitles, tableTips);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Rule Set:"), this), 0, 0);
@@ -71,6 +91,8 @@ void PickDlg::accept()
     QListWidgetItem* table = tables_->currentItem();
     ruleSetChoice_ = rule && rule->isSelected() ? rule->text() : QString();
     tableChoice_ = table && table->isSelected() ? table->text() : QString();
+    ruleSetIndex_ = IndexOf(rule);
+    tableIndex_ = IndexOf(table);
     QDialog::accept();
 }
 

@@ -14,11 +14,16 @@ namespace veltrane::app {
 class PickDlg : public QDialog {
     Q_OBJECT
 public:
-    PickDlg(const QStringList& ruleSetTitles, const QStringList& tableTitles, QWidget* parent = nullptr);
+    /// The tips (a document's path) show as the items' tooltips.
+    PickDlg(const QStringList& ruleSetTitles, const QStringList& tableTitles, QWidget* parent = nullptr,
+            const QStringList& ruleSetTips = {}, const QStringList& tableTips = {});
 
     /// The titles chosen with OK (empty where a list had no selection).
     QString ruleSetChoice() const { return ruleSetChoice_; }
     QString tableChoice() const { return tableChoice_; }
+    /// The positions of the chosen items in the lists given (-1 for none).
+    int ruleSetIndex() const { return ruleSetIndex_; }
+    int tableIndex() const { return tableIndex_; }
 
     QListWidget* ruleSetList() const { return ruleSets_; }
     QListWidget* tableList() const { return tables_; }
@@ -33,6 +38,8 @@ private:
     QListWidget* tables_;
     QString ruleSetChoice_;
     QString tableChoice_;
+    int ruleSetIndex_ = -1;
+    int tableIndex_ = -1;
 };
 
 /// The type chooser of File | New: the document types in their order, the

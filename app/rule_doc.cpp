@@ -1,7 +1,6 @@
 #include "app/rule_doc.h"
 
 #include "algorithms/simplify.h"
-#include "app/commands.h"
 #include "app/kestrun_app.h"
 #include "app/operations.h"
 #include "app/ui_services.h"
@@ -20,7 +19,7 @@ bool CRuleDoc::BuildRuleSet()
     CRuleView* view = FirstView();
     if (!view)
         return false;
-    view->busy = 1;
+    view->busy = true;
     SetReadOnly(true);
     std::string text = ViewText();
     ruleSet.loadComplete = 0;
@@ -29,11 +28,24 @@ bool CRuleDoc::BuildRuleSet()
         ruleSet.loadComplete = 1;
         ruleSet.hasErrors = 1;
     } else {
-        needsReload = 0;
+        needsReload = false;
     }
     SetReadOnly(false);
-    view->busy = 0;
+    view->busy = false;
     return ok;
+}
+
+bool CRuleDoc::IsBusy() const
+{
+    CRuleView* view = FirstView();
+    return view && view->busy;
+}
+
+void CRuleDoc::SetBusy(bool busy)
+{
+    if (CRuleView* view = FirstView())
+        view->busy = busy;
+    CDocument::SetBusy(busy);
 }
 
 bool CRuleDoc::OnNewDocument()
@@ -58,7 +70,7 @@ bool CRuleDoc::OnOpenDocument(const QString& path)
 void CRuleDoc::OnTextEdited()
 {
     CDocument::OnTextEdited();
-    needsReload = 1;
+    needsReload = true;
 }
 
 CRuleView::CRuleView(CRuleDoc* document) : CTextView(document) {}
@@ -72,59 +84,7 @@ bool CRuleView::IsBusy() const
 {
     CRuleDoc* doc = GetDocument();
     CRuleView* first = doc ? doc->FirstView() : nullptr;
-    return first ? first->busy != 0 : busy != 0;
-}
-
-bool CRuleView::UpdateCommand(int id, CmdUI& ui)
-{
-    CRuleDoc* doc = GetDocument();
-    switch (id) {
-    case cmd::Ordered:
-        ui.checked = doc && doc->ruleSet.unordered == 0;
-        return true;
-    case cmd::Unordered:
-        ui.checked = doc && doc->ruleSet.unordered == 1;
-        return true;
-    case cmd::RuleInfo:
-        ui.enabled = !IsBusy();
-        return true;
-    case cmd::RuleAccuracyTest:
-    case cmd::DroppingConditions:
-    case cmd::Absorption:
-        return true;
-    default:
-        return CTextView::UpdateCommand(id, ui);
-    }
-}
-
-bool CRuleView::RunCommand(int id)
-{
-    CRuleDoc* doc = GetDocument();
-    switch (id) {
-    case cmd::Ordered:
-        if (doc)
-            doc->ruleSet.unordered = 0;
-        return true;
-    case cmd::Unordered:
-        if (doc)
-            doc->ruleSet.unordered = 1;
-        return true;
-    case cmd::RuleInfo:
-        if (!IsBusy())
-            OnRuleInfo();
-        return true;
-    case cmd::RuleAccuracyTest:
-    case cmd::DroppingConditions:
-    case cmd::Absorption:
-        if (!doc || IsBusy())
-            return true;
-        if (doc->needsReload)
-            doc->BuildRuleSet();
-        RunCombiningCommand(id);
-        return true;
-    default:
-        return CTextView::RunCommand(id);
-    }
+    return first ? first->busy : busy;
 }
 
 void CRuleView::OnRuleInfo()

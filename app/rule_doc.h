@@ -17,12 +17,15 @@ public:
     RuleSet ruleSet;
     /// The text changed since the last successful build; also set while the
     /// rules were never built successfully, so the next command builds again.
-    int needsReload = 1;
+    bool needsReload = true;
 
     CRuleView* FirstView() const;
     /// Rebuilds ruleSet from the view text; its messages appear meanwhile.
     /// Returns whether the build succeeded.
     bool BuildRuleSet();
+
+    bool IsBusy() const override;
+    void SetBusy(bool busy) override;
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString& path) override;
@@ -30,7 +33,6 @@ public:
 protected:
     void OnTextEdited() override;
 
-private:
 };
 
 class CRuleView : public CTextView {
@@ -38,14 +40,11 @@ class CRuleView : public CTextView {
 public:
     explicit CRuleView(CRuleDoc* document);
 
-    /// The rules are being built from this view's text, or a command fills it.
-    int busy = 0;
+    /// The rules are being built from this view's text, or a job reads or fills it.
+    bool busy = false;
 
     CRuleDoc* GetDocument() const;
     bool IsBusy() const;
-
-    bool UpdateCommand(int id, CmdUI& ui) override;
-    bool RunCommand(int id) override;
 
     /// Options | Rule Info: the averages of the rules as last built.
     void OnRuleInfo();

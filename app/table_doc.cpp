@@ -1,6 +1,5 @@
 #include "app/table_doc.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -11,6 +10,7 @@
 #include "app/kestrun_app.h"
 #include "app/operations.h"
 #include "app/ui_services.h"
+#include "app/worker.h"
 
 namespace veltrane::app {
 
@@ -21,56 +21,11 @@ struct CTableDoc::LoadResult {
 };
 
 // ---------------------------------------------------------------------------
-// Threads
-
-LoaderThread::LoaderThread(CTableDoc* document, QString text, dTable model)
-    : document_(document), text_(std::move(text)), model_(std::move(model))
-{
-}
-
-void LoaderThread::run()
-{
-    auto result = std::make_shared<CTableDoc::LoadResult>();
-    result->table = std::move(model_);
-    // Load messages go to the user-interface thread; the load goes on.
-    ThreadSink sink;
-    std::string text = ModelTextFromView(text_);
-    text_.clear();
-    result->ok = result->table.LoadTable(std::move(text), sink);
-    if (!result->ok) {
-        result->table.loaded = true;
-        result->table.inError = true;
-    } else {
-        result->consistency = CheckConsistency(result->table);
-    }
-    CTableDoc* doc = document_;
-    QMetaObject::invokeMethod(
-        doc, [doc, result] { doc->LoaderFinished(result); }, Qt::QueuedConnection);
-}
-
-WriterThread::WriterThread(CTableDoc* document) : document_(document) {}
-
-void WriterThread::run()
-{
-    // The user-interface thread leaves the model alone while the view is busy.
-    std::string text;
-    document_->table.TableText(text);
-    QString viewText = ViewTextFromModel(text);
-    CTableDoc* doc = document_;
-    QMetaObject::invokeMethod(
-        doc, [doc, viewText] { doc->WriterFinished(viewText); }, Qt::QueuedConnection);
-}
-
-// ---------------------------------------------------------------------------
 // CTableDoc
 
 CTableDoc::CTableDoc(QObject* parent) : CDocument(parent) {}
 
-CTableDoc::~CTableDoc()
-{
-    if (thread_)
-        thread_->wait();
-}
+CTableDoc::~CTableDoc() = default;
 
 CTableView* CTableDoc::FirstView() const
 {
@@ -81,6 +36,13 @@ bool CTableDoc::IsBusy() const
 {
     CTableView* view = FirstView();
     return view && view->busy;
+}
+
+void CTableDoc::SetBusy(bool busy)
+{
+    if (CTableView* view = FirstView())
+        view->busy = busy;
+    CDocument::SetBusy(busy);
 }
 
 bool CTableDoc::OnNewDocument()
@@ -101,28 +63,6 @@ bool CTableDoc::OnOpenDocument(const QString& path)
     return true;
 }
 
-bool CTableDoc::RefuseWhileBusy(QWidget*)
-{
-    if (!IsBusy())
-        return false;
-    UiSink().warning(text::kCannotCloseTable);
-    return true;
-}
-
-bool CTableDoc::CanCloseFrame(QMdiSubWindow* frame)
-{
-    if (RefuseWhileBusy(frame))
-        return false;
-    return CDocument::CanCloseFrame(frame);
-}
-
-bool CTableDoc::CanCloseDocument()
-{
-    if (RefuseWhileBusy(nullptr))
-        return false;
-    return CDocument::CanCloseDocument();
-}
-
 void CTableDoc::OnTextEdited()
 {
     CDocument::OnTextEdited();
@@ -133,30 +73,43 @@ void CTableDoc::OnTextEdited()
     needsReload = true;
 }
 
-void CTableDoc::ReloadTable()
+Job* CTableDoc::ReloadTable()
 {
     CTableView* view = FirstView();
-    if (!view || view->busy || thread_)
-        return;
+    KestrunApp* app = KestrunApp::instance();
+    if (!view || view->busy || !app)
+        return nullptr;
     table.loaded = false;
-    view->busy = true;
-    SetReadOnly(true);
     // The model goes to the loader and comes back with the result; meanwhile
     // the document keeps an empty one with the same settings.
-    dTable model = std::move(table);
+    auto model = std::make_shared<dTable>(std::move(table));
     table = dTable();
-    table.unknownChar = model.unknownChar;
-    table.maxStar = model.maxStar;
-    thread_ = std::make_unique<LoaderThread>(this, textDocument()->toRawText(), std::move(model));
-    thread_->start(QThread::LowPriority);
+    table.unknownChar = model->unknownChar;
+    table.maxStar = model->maxStar;
+    auto text = std::make_shared<QString>(textDocument()->toRawText());
+    const QString name = tr("Loading %1").arg(title());
+    return app->jobs().Start(name, {this}, {}, [this, model, text](Job& job, JobProgress& progress) -> std::function<void()> {
+        auto result = std::make_shared<LoadResult>();
+        result->table = std::move(*model);
+        // Load messages go to the window thread; the load goes on.
+        JobSink sink(job);
+        std::string modelText = ModelTextFromView(*text);
+        text->clear();
+        result->ok = result->table.LoadTable(std::move(modelText), sink, &progress);
+        if (!result->ok) {
+            result->table.loaded = true;
+            result->table.inError = true;
+        } else {
+            result->consistency = CheckConsistency(result->table, &progress);
+        }
+        // The document is alive: closing it stops this job first, and a
+        // stopped job does not finish.
+        return [this, result] { LoaderFinished(result); };
+    });
 }
 
 void CTableDoc::LoaderFinished(std::shared_ptr<LoadResult> result)
 {
-    if (thread_) {
-        thread_->wait();
-        thread_.reset();
-    }
     table = std::move(result->table);
     needsReload = false;
 
@@ -172,10 +125,8 @@ void CTableDoc::LoaderFinished(std::shared_ptr<LoadResult> result)
         }
     }
 
-    SetReadOnly(false);
+    SetBusy(false);
     CTableView* view = FirstView();
-    if (view)
-        view->busy = false;
     if (found && view) {
         QPointer<CTableView> target(view);
         QMetaObject::invokeMethod(
@@ -191,31 +142,33 @@ void CTableDoc::LoaderFinished(std::shared_ptr<LoadResult> result)
 void CTableDoc::StartWriter()
 {
     CTableView* view = FirstView();
-    if (!view || view->busy || thread_)
+    KestrunApp* app = KestrunApp::instance();
+    if (!view || view->busy || !app)
         return;
-    view->busy = true;
     writing_ = true;
     SetViewText(QString::fromUtf8(text::kProcessing));
     view->repaint();
-    SetReadOnly(true);
-    thread_ = std::make_unique<WriterThread>(this);
-    thread_->start(QThread::LowPriority);
+    // The model goes to the writer and comes back with the text.
+    auto model = std::make_shared<dTable>(std::move(table));
+    table = dTable();
+    const QString name = tr("Writing %1").arg(title());
+    app->jobs().Start(name, {this}, {this}, [this, model](Job&, JobProgress& progress) -> std::function<void()> {
+        std::string text;
+        model->TableText(text, &progress);
+        auto viewText = std::make_shared<QString>(ViewTextFromModel(text));
+        return [this, model, viewText] { WriterFinished(*viewText, std::move(*model)); };
+    });
 }
 
-void CTableDoc::WriterFinished(const QString& text)
+void CTableDoc::WriterFinished(const QString& text, dTable model)
 {
-    if (thread_) {
-        thread_->wait();
-        thread_.reset();
-    }
+    table = std::move(model);
     SetViewText(text);
     CTableView* view = FirstView();
     if (view)
         view->repaint();
-    SetReadOnly(false);
     writing_ = false;
-    if (view)
-        view->busy = false;
+    SetBusy(false);
     emit writeFinished();
 }
 
@@ -250,112 +203,37 @@ void CTableView::ShowMessageById(int id, MessageKind kind)
     UiSink().show(kind, MessageSink::kCaption, StringText(id));
 }
 
-int CTableView::ErrorMessageOf(int commandId)
-{
-    switch (commandId) {
-    case cmd::LearnAq:
-    case cmd::LearnCn2:
-    case cmd::LearnCn2Standard:
-    case cmd::LearnCn2StandardUnordered:
-    case cmd::LearnRipper:
-        return msg::kTableErrorsLearn;
-    case cmd::Binarization:
-        return msg::kCannotBinarize;
-    case cmd::ConsistencyCheck:
-        return msg::kCannotCheckConsistency;
-    case cmd::ReplaceUnknowns:
-        return msg::kCannotReplaceUnknowns;
-    case cmd::Randomize:
-        return msg::kCannotRandomize;
-    case cmd::Split:
-        return msg::kCannotSplit;
-    default:
-        return 0;
-    }
-}
-
-bool CTableView::WaitForTable(int commandId)
+void CTableView::WaitForTable(int refusalId, bool learning, std::function<void()> then)
 {
     QPointer<CTableDoc> doc(GetDocument());
     if (!doc || IsBusy())
-        return false;
-    if (doc->needsReload) {
-        QPointer<CTableView> self(this);
-        doc->ReloadTable();
-        // Window messages go on (the loader's message boxes, repaints) while
-        // the model is built.
-        while (doc && doc->IsBusy())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (!doc || !self)
-            return false;
+        return;
+    auto proceed = [doc, refusalId, learning, then] {
+        if (!doc)
+            return;
+        // Learning names the unknown values before the errors of the table.
+        if (learning && doc->table.hasUnknowns) {
+            UiSink().show(MessageKind::Error, MessageSink::kCaption, StringText(msg::kHasUnknowns));
+            return;
+        }
+        if (refusalId && doc->table.inError) {
+            UiSink().show(MessageKind::Error, MessageSink::kCaption, StringText(refusalId));
+            return;
+        }
+        then();
+    };
+    if (!doc->needsReload) {
+        proceed();
+        return;
     }
-    // Learning names the unknown values before the errors of the table.
-    if ((commandId == cmd::LearnAq || commandId == cmd::LearnCn2) && doc->table.hasUnknowns) {
-        ShowMessageById(msg::kHasUnknowns, MessageKind::Error);
-        return false;
-    }
-    int refusal = ErrorMessageOf(commandId);
-    if (refusal && doc->table.inError) {
-        ShowMessageById(refusal, MessageKind::Error);
-        return false;
-    }
-    return true;
-}
-
-bool CTableView::UpdateCommand(int id, CmdUI& ui)
-{
-    switch (id) {
-    case cmd::LearnAq:
-    case cmd::LearnCn2:
-    case cmd::LearnCn2Standard:
-    case cmd::LearnCn2StandardUnordered:
-    case cmd::LearnRipper:
-    case cmd::Defaults:
-    case cmd::Binarization:
-    case cmd::ConsistencyCheck:
-    case cmd::ReplaceUnknowns:
-    case cmd::Randomize:
-    case cmd::Split:
-        ui.enabled = !IsBusy();
-        return true;
-    case cmd::RuleAccuracyTest:
-    case cmd::DroppingConditions:
-    case cmd::Absorption:
-        return true;
-    default:
-        return CTextView::UpdateCommand(id, ui);
-    }
-}
-
-bool CTableView::RunCommand(int id)
-{
-    switch (id) {
-    case cmd::Defaults:
-        if (!IsBusy())
-            OnDefaults();
-        return true;
-    case cmd::LearnAq:
-    case cmd::LearnCn2:
-    case cmd::LearnCn2Standard:
-    case cmd::LearnCn2StandardUnordered:
-    case cmd::LearnRipper:
-    case cmd::Binarization:
-    case cmd::ConsistencyCheck:
-    case cmd::ReplaceUnknowns:
-    case cmd::Randomize:
-    case cmd::Split:
-        if (WaitForTable(id))
-            RunTableCommand(id, *this);
-        return true;
-    case cmd::RuleAccuracyTest:
-    case cmd::DroppingConditions:
-    case cmd::Absorption:
-        if (WaitForTable(id))
-            RunCombiningCommand(id);
-        return true;
-    default:
-        return CTextView::RunCommand(id);
-    }
+    // The command goes on from the end of the load, unless it was cancelled.
+    Job* job = doc->ReloadTable();
+    if (!job)
+        return;
+    connect(job, &Job::ended, this, [proceed](Job* ended) {
+        if (!ended->isCancelled())
+            proceed();
+    });
 }
 
 void CTableView::OnDefaults()

@@ -1,10 +1,13 @@
 // The decision table document: its text, the model built from it in the
 // background, the per-table settings, and the view whose `busy` flag keeps
-// commands away while a thread works on the table.
+// commands away while a job works on the table. The loader builds a model
+// from a private copy of the text and then runs the silent consistency
+// check; the writer puts the text of a model into the view. Both run as
+// jobs (app/worker.h) at below-normal priority.
 #pragma once
 
 #include <QString>
-#include <QThread>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,38 +21,7 @@
 namespace veltrane::app {
 
 class CTableView;
-
-/// Builds a table model from a private copy of the view text, then runs the
-/// silent consistency check; hands the result to the document on the
-/// user-interface thread. Runs at below-normal priority.
-class LoaderThread : public QThread {
-    Q_OBJECT
-public:
-    /// Loads the view's text into model (the document's own, handed over for
-    /// the load); the text is a private copy taken on the user-interface thread.
-    LoaderThread(class CTableDoc* document, QString text, dTable model);
-
-protected:
-    void run() override;
-
-private:
-    class CTableDoc* document_;
-    QString text_;
-    dTable model_;
-};
-
-/// Writes the document's model as text and hands it to the first view.
-class WriterThread : public QThread {
-    Q_OBJECT
-public:
-    explicit WriterThread(class CTableDoc* document);
-
-protected:
-    void run() override;
-
-private:
-    class CTableDoc* document_;
-};
+class Job;
 
 class CTableDoc : public CDocument {
     Q_OBJECT
@@ -67,18 +39,23 @@ public:
     bool needsReload = false;
 
     CTableView* FirstView() const;
-    /// Whether a loader or writer thread works on the table now.
-    bool IsBusy() const;
+    /// Whether a job works on the table now (the first view's `busy`).
+    bool IsBusy() const override;
+    void SetBusy(bool busy) override;
     /// Whether the writer is putting a model's text into the view.
     bool IsWriting() const { return writing_; }
 
-    /// Loads the model again from the text in the background.
-    void ReloadTable();
+    /// Loads the model again from the text in the background; the loading
+    /// job, or nullptr when the table is busy.
+    Job* ReloadTable();
+    /// Puts the text of the model into the view in the background, showing
+    /// "Processing..." meanwhile. A cancelled writer closes the document: it
+    /// holds a model that no text shows.
+    void StartWriter();
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString& path) override;
-    bool CanCloseFrame(QMdiSubWindow* frame) override;
-    bool CanCloseDocument() override;
+    bool CanSave() const override { return !writing_; }
 
 signals:
     /// The loader has finished and the model is in place (loaded or in error).
@@ -88,19 +65,12 @@ signals:
 
 protected:
     void OnTextEdited() override;
-    bool CanSave() const override { return !writing_; }
 
 private:
-    friend class LoaderThread;
-    friend class WriterThread;
-    friend class CTableView;
     struct LoadResult;
     void LoaderFinished(std::shared_ptr<LoadResult> result);
-    void StartWriter();
-    void WriterFinished(const QString& text);
-    bool RefuseWhileBusy(QWidget* owner);
+    void WriterFinished(const QString& text, dTable model);
 
-    std::unique_ptr<QThread> thread_;
     bool writing_ = false;
 };
 
@@ -121,16 +91,12 @@ public:
     /// Puts the text of the document's model into the view in the background.
     void StartTableWriter();
     /// The first steps of a table command: ignore it while busy, bring the
-    /// model up to date (waiting while the loader runs) and refuse a table
-    /// in error with the command's message. Returns whether to go on.
-    bool WaitForTable(int commandId);
+    /// model up to date (the command goes on when the loader has finished;
+    /// not at all when the load is cancelled), then refuse a table with
+    /// unknown values (learning only) or in error (refusalId, 0 for none)
+    /// and otherwise run then.
+    void WaitForTable(int refusalId, bool learning, std::function<void()> then);
     void ShowMessageById(int id, MessageKind kind);
-
-    /// The message id with which command refuses a table in error (0: none).
-    static int ErrorMessageOf(int commandId);
-
-    bool UpdateCommand(int id, CmdUI& ui) override;
-    bool RunCommand(int id) override;
 
     /// Options | Defaults... on this table.
     void OnDefaults();

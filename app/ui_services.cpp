@@ -117,13 +117,13 @@ void SetFileChooser(FileChooser chooser)
     g_chooser = std::move(chooser);
 }
 
-void OpenWithDesktop(const QUrl& url)
+bool OpenWithDesktop(const QUrl& url)
 {
     if (g_opener) {
         g_opener(url);
-        return;
+        return true;
     }
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 void SetDesktopOpener(std::function<void(const QUrl&)> opener)

@@ -51,8 +51,9 @@ QString ChooseOpenFile(QWidget* parent, const QString& filters, const QString& c
 QString ChooseSaveFile(QWidget* parent, const QString& proposed, const QString& filters);
 void SetFileChooser(FileChooser chooser);
 
-/// Hands a file to the desktop's default viewer; a test may take its place.
-void OpenWithDesktop(const QUrl& url);
+/// Hands a file to the desktop's default viewer; a test may take its place
+/// (and then it always succeeds). False when the desktop has no viewer for it.
+bool OpenWithDesktop(const QUrl& url);
 void SetDesktopOpener(std::function<void(const QUrl&)> opener);
 
 /// Whether the clipboard holds text; asked of the clipboard once per change

@@ -56,10 +56,15 @@ public:
                 watched_[doc] = true;
                 connect(doc->textDocument(), &QTextDocument::contentsChanged, this,
                         [this, doc] { texts[doc->title()].append(doc->textDocument()->toPlainText()); });
+                connect(doc, &CDocument::busyChanged, this, [this, doc](bool busy) {
+                    busyStates[doc->title()].append(busy && doc->firstView() && doc->firstView()->isReadOnly());
+                });
             }
         });
     }
     std::map<QString, QStringList> texts;
+    /// Per document: each change of its busy state (true: busy and read-only).
+    std::map<QString, QList<bool>> busyStates;
 
 private:
     std::map<CDocument*, bool> watched_;
@@ -509,12 +514,13 @@ void OperationsTest::replaceUnknownsAndRandomize()
                           {cmd::Randomize, "Untitled2.d", shuffled.TableText()}};
     for (const Case& c : cases) {
         f.app->ActivateDocument(source);
-        QVERIFY(f.run(c.id));
-        auto* doc = qobject_cast<CTableDoc*>(Find(*f.app, Q(c.title)));
-        QVERIFY(doc);
-        QVERIFY(doc->IsBusy());
-        QVERIFY(doc->FirstView()->isReadOnly());
+        QVERIFY(f.start(c.id));
+        // The new table appears once the source's copy is made, then its text is written.
+        CTableDoc* doc = nullptr;
+        QTRY_VERIFY((doc = qobject_cast<CTableDoc*>(Find(*f.app, Q(c.title)))));
         QVERIFY(AppFixture::waitIdle(doc));
+        // Busy and read-only while written, then loaded, then free.
+        QCOMPARE(history.busyStates[Q(c.title)], (QList<bool>{true, false}));
         QCOMPARE(history.texts[Q(c.title)], QStringList({Q("Processing..."), ViewTextFromModel(c.expected)}));
         QVERIFY(doc->isModified());
         QVERIFY(!doc->needsReload);

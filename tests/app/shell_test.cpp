@@ -84,16 +84,16 @@ void ShellTest::startsWithNoDocument()
     QCOMPARE(f.frame()->currentMenu(), 128);
     QCOMPARE(MenuTitles(f.frame()), (QStringList{"&File", "&View", "&Help"}));
     QCOMPARE(MenuItems(f.frame(), Q("&File")),
-             (QList<int>{cmd::FileNew, cmd::FileOpen, cmd::ImportCsv, 0, cmd::FilePrintSetup, 0, cmd::RecentFirst, 0,
-                         cmd::AppExit}));
+             (QList<int>{cmd::FileNew, cmd::FileOpen, cmd::ImportCsv, cmd::ImportArff, cmd::ImportData, 0,
+                         cmd::FilePrintSetup, 0, cmd::RecentFirst, 0, cmd::AppExit}));
     QCOMPARE(f.app->openTableCount, 0);
     QCOMPARE(f.app->openRuleCount, 0);
     QCOMPARE(f.app->untitledCounter, 0);
 
     // Only the commands of the application and the main window are available.
-    const QList<int> available = {cmd::FileNew,   cmd::FileOpen,     cmd::ImportCsv,     cmd::FilePrintSetup,
-                                  cmd::AppExit,   cmd::ViewToolbar,  cmd::ViewStatusBar, cmd::Help,
-                                  cmd::AppAbout};
+    const QList<int> available = {cmd::FileNew,   cmd::FileOpen,     cmd::ImportCsv,     cmd::ImportArff,
+                                  cmd::ImportData, cmd::FilePrintSetup, cmd::AppExit,   cmd::ViewToolbar,
+                                  cmd::ViewStatusBar, cmd::Help,      cmd::AppAbout};
     for (const CommandInfo& info : CommandTable()) {
         QCOMPARE(f.enabled(info.id), available.contains(info.id));
         QCOMPARE(f.frame()->action(info.id)->isEnabled(), available.contains(info.id));
@@ -222,7 +222,8 @@ void ShellTest::newDocumentsAndMenus()
     QCOMPARE(MenuTitles(f.frame()), (QStringList{"&File", "&Apply", "&Edit", "&View", "&Options", "&Window", "&Help"}));
     QCOMPARE(MenuItems(f.frame(), Q("&Apply")),
              (QList<int>{32782, 32802, 32803, 32804, 0, 32780, 32781, cmd::LearnCn2Standard,
-                         cmd::LearnCn2StandardUnordered, cmd::LearnRipper, 0, 32794, 32795, 32796, 32798, 32801}));
+                         cmd::LearnCn2StandardUnordered, cmd::LearnRipper, 0, 32794, 32795, 32796, 32798, 32801,
+                         cmd::Discretize}));
     QCOMPARE(MenuItems(f.frame(), Q("&Options")), (QList<int>{cmd::Defaults}));
     QCOMPARE(MenuItems(f.frame(), Q("&Edit")), (QList<int>{57643, 0, 57635, 57634, 57637}));
     QVERIFY(!f.enabled(cmd::EliminateRedundancies));
@@ -559,7 +560,7 @@ void ShellTest::recentFilesPersist()
         second.InitInstance({Q("-Embedding")});
         QCOMPARE(second.recentFiles().size(), 6);
         QCOMPARE(second.recentFiles().last(), paths[1]);
-        QVERIFY(second.RunCommand(cmd::RecentFirst + 5));
+        QVERIFY(second.mainFrame()->ExecuteCommand(cmd::RecentFirst + 5));
         QCOMPARE(second.recentFiles().first(), paths[1]);
         QCOMPARE(second.documents().first()->title(), Q("t1.s"));
     }

@@ -33,7 +33,7 @@ private slots:
     void openTableWithErrors();
     void editThenCommandReloadsFirst();
     void newEmptyTableStartsNoLoad();
-    void closeRefusedWhileLoading();
+    void closeAsksWhileLoading();
     void largeTableLoadsInTheBackground();
     void conflictsAfterLoad();
     void writerShowsProcessingThenTheText();
@@ -164,27 +164,41 @@ void TableTest::newEmptyTableStartsNoLoad()
     QCOMPARE(f.app->documents().size(), 1);
 }
 
-void TableTest::closeRefusedWhileLoading()
+void TableTest::closeAsksWhileLoading()
 {
     AppFixture f;
     const std::string text = bench::GenerateTableText(100000, 8, 6, 3, 0);
-    auto* doc = qobject_cast<CTableDoc*>(f.app->OpenDocumentFile(f.write(Q("big.d"), QByteArray::fromStdString(text))));
+    const QString path = f.write(Q("big.d"), QByteArray::fromStdString(text));
+    auto* doc = qobject_cast<CTableDoc*>(f.app->OpenDocumentFile(path));
     QVERIFY(doc);
     QVERIFY(doc->IsBusy());
+    // Window, File | Close and Exit each ask whether to stop the load; No keeps it.
     QMdiSubWindow* window = doc->frames().first();
+    f.sink.answers = {Answer::No, Answer::No, Answer::No};
     QVERIFY(!window->close());
-    QVERIFY(f.run(cmd::FileClose));
+    QVERIFY(f.start(cmd::FileClose));
     QVERIFY(!f.frame()->close());
     QCOMPARE(f.app->documents().size(), 1);
-    QStringList refusal(Q("Cannot close this table.\nWaiting for thread to terminate.\nTry again in a moment."));
-    QCOMPARE(f.texts(), refusal + refusal + refusal);
-    QCOMPARE(f.sink.shown[0].kind, MessageKind::Warning);
+    const QString question = Q("big.d is still being worked on (Loading big.d).\nStop the work and close it?");
+    QCOMPARE(f.texts(), (QStringList{question, question, Q("Work is still running (Loading big.d).\nStop it and exit?")}));
+    QCOMPARE(f.sink.shown[0].kind, MessageKind::Question);
 
     QVERIFY(AppFixture::waitIdle(doc));
     QCOMPARE(doc->table.exampleCount, 100000);
     QVERIFY(window->close());
     QCOMPARE(f.app->documents().size(), 0);
     QCOMPARE(f.app->openTableCount, 0);
+
+    // Yes stops the load and closes the document at once.
+    QPointer<CTableDoc> again = qobject_cast<CTableDoc*>(f.app->OpenDocumentFile(path));
+    QVERIFY(again && again->IsBusy());
+    f.sink.shown.clear();
+    f.sink.answers = {Answer::Yes};
+    QVERIFY(again->frames().first()->close());
+    QCOMPARE(f.texts(), QStringList{question});
+    QCOMPARE(f.app->documents().size(), 0);
+    QCOMPARE(f.app->openTableCount, 0);
+    QVERIFY(f.app->jobs().running().isEmpty());
 }
 
 void TableTest::largeTableLoadsInTheBackground()
@@ -289,7 +303,7 @@ void TableTest::defaultsAdjustMaxStarAndReload()
         return dialog.result();
     });
     QSignalSpy finished(doc, &CTableDoc::loadFinished);
-    QVERIFY(f.run(cmd::Defaults));
+    QVERIFY(f.start(cmd::Defaults));
     QVERIFY(f.sink.shown.empty());
     QVERIFY(doc->IsBusy());
     QVERIFY(AppFixture::waitIdle(doc));
@@ -347,21 +361,6 @@ void TableTest::badFilesEndInAMessage()
     QCOMPARE(f.sink.shown.size(), size_t(1));
     QVERIFY(f.run(cmd::FileSave));
     QVERIFY(!doc->isModified());
-
-    // Too large: refused before reading.
-    f.sink.shown.clear();
-    QString huge = f.dir.filePath(Q("huge.d"));
-    {
-        QFile file(huge);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(100LL * 1024 * 1024));
-    }
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(!f.app->OpenDocumentFile(huge));
-    QVERIFY(timer.elapsed() < 5000);
-    QCOMPARE(f.texts(), QStringList{Q("The file ") + huge +
-                                    Q(" is too large to open (100 MB).\nFiles of up to 32 MB can be opened.")});
 
     // Empty and short files load with the table's own error.
     f.sink.shown.clear();

@@ -19,6 +19,7 @@
 #include "app/stat_doc.h"
 #include "app/table_doc.h"
 #include "app/ui_services.h"
+#include "app/worker.h"
 #include "model/messages.h"
 
 namespace veltrane::app::test {
@@ -78,8 +79,8 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    /// Processes events until the table is no longer busy.
-    static bool waitIdle(CTableDoc* doc, int timeoutMs = 20000)
+    /// Processes events until the document is no longer busy.
+    static bool waitIdle(CDocument* doc, int timeoutMs = 20000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -100,8 +101,30 @@ public:
         return doc;
     }
 
-    /// Runs a command as a menu item or button would.
-    bool run(int id) { return frame()->ExecuteCommand(id); }
+    /// Runs a command as a menu item or button would, and waits until the
+    /// background work it started has ended.
+    bool run(int id)
+    {
+        bool ran = frame()->ExecuteCommand(id);
+        waitForJobs();
+        return ran;
+    }
+    /// Runs a command without waiting for its background work.
+    bool start(int id) { return frame()->ExecuteCommand(id); }
+
+    /// Processes events until no background job runs (and their follow-ups ran).
+    bool waitForJobs(int timeoutMs = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!app->jobs().running().isEmpty()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QCoreApplication::processEvents();
+        return true;
+    }
     bool enabled(int id) const { return frame()->QueryCommand(id).enabled; }
 
     /// Types text at the end of the active view, as the user does.

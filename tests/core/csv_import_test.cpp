@@ -6,8 +6,10 @@
 
 #include "algorithms/csv.h"
 #include "model/table.h"
+#include "text_compare.h"
 
 using namespace veltrane;
+using veltrane::testing_support::SameText;
 
 TEST(CsvTableText, Texts)
 {
@@ -58,6 +60,18 @@ TEST(CsvTableText, TheWorkedExampleLoadsAsATable)
     EXPECT_TRUE(t.hasUnknowns);
 }
 
+namespace {
+
+std::string Visible(const std::string& s)
+{
+    std::string out;
+    for (char c : s)
+        out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
+}  // namespace
+
 class CsvFileTest : public ::testing::Test {
 protected:
     std::filesystem::path dir;
@@ -96,7 +110,7 @@ TEST_F(CsvFileTest, ReadsTheFileInPiecesLikeTheWholeText)
         std::string text;
         ASSERT_TRUE(ImportCsvFile(path, sink, text));
         EXPECT_TRUE(sink.shown.empty());
-        EXPECT_EQ(text, CsvTableText(data));
+        EXPECT_TRUE(SameText(text, CsvTableText(data))) << "tail " << Visible(tail);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(data.begin(), data.end(), '\n') +
                                                                (tail[1] == 'z' ? 3 : 2));
     }
@@ -105,6 +119,24 @@ TEST_F(CsvFileTest, ReadsTheFileInPiecesLikeTheWholeText)
     std::string text;
     ASSERT_TRUE(ImportCsvFile(tiny, sink, text));
     EXPECT_EQ(text, "< D >\r\n[ a ]\r\n");
+}
+
+TEST_F(CsvFileTest, TrailingEmptyFieldsKeepEveryRowAsWideAsTheHeader)
+{
+    // A comma at the end of a line, also of a last line without a line end,
+    // leaves an empty last field: the rows stay as wide as the header, so
+    // the table loads, with unknown decisions there.
+    const std::string path = Write("trailing.csv", "a,b,class\r\nx,,yes\r\ny,z,\nx,,\ry,y,");
+    RecordingSink sink;
+    std::string text;
+    ASSERT_TRUE(ImportCsvFile(path, sink, text));
+    EXPECT_EQ(text, "< A1 A1 D >\r\n[ a b class ]\r\nx ? yes ;\r\ny z ? ;\r\nx ? ? ;\r\ny y ? ;\r\n");
+    dTable t;
+    ASSERT_TRUE(t.LoadTable(text, sink)) << (sink.shown.empty() ? "" : sink.shown.back().text);
+    EXPECT_EQ(t.attributeCount, 3);
+    EXPECT_EQ(t.exampleCount, 4);
+    for (int k = 1; k < t.exampleCount; ++k)
+        EXPECT_EQ(t.code(k, t.decisionIndex), 0) << "example " << k;
 }
 
 TEST_F(CsvFileTest, Messages)

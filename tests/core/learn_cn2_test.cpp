@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "algorithms/cn2.h"
 #include "algorithms/learning.h"
+#include "learn_reference.h"
 
 using namespace veltrane;
 
@@ -188,6 +191,48 @@ TEST(Cn2Learn, ColorsWorkedByHand)
     EXPECT_EQ(Learn(t, exact), Learn(t, low));
     exact.significanceThreshold = std::nextafter(exact.significanceThreshold, 1.0);
     EXPECT_EQ(Learn(t, exact), Learn(t, TableOptions{}));
+}
+
+TEST(Cn2Learn, ThresholdsAtTheSignificanceOfEachPairOfSelectors)
+{
+    // The threshold is set in turn to the significance of every complex of
+    // two selectors taken from an example of the golf table, so that the
+    // search meets complexes exactly at it (which pass) and others just
+    // below it (which do not); the learner must agree with the reference
+    // every time, and the boundary must decide some runs.
+    std::ifstream in(VELTRANE_SOURCE_DIR "/examples/golf.d", std::ios::binary);
+    const dTable t = Load(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(t.exampleCount, 14);
+    const std::vector<int> classCounts = ClassCounts(t);
+    auto rulesText = [&](const TableOptions& o) {
+        NullSink sink;
+        const RuleList rules = LearnCn2(t, o, sink);
+        return WriteCodedRules(std::string(), rules, rules.size(), t);
+    };
+    int decided = 0;
+    for (int k = 0; k < t.exampleCount; ++k) {
+        for (int a = 0; a < t.attributeCount; ++a) {
+            for (int b = a + 1; b < t.attributeCount; ++b) {
+                if (a == t.decisionIndex || b == t.decisionIndex)
+                    continue;
+                std::vector<int> complex(static_cast<size_t>(t.attributeCount), 0);
+                complex[static_cast<size_t>(a)] = t.code(k, a);
+                complex[static_cast<size_t>(b)] = t.code(k, b);
+                TableOptions at;
+                at.significanceThreshold = Significance(t, complex.data(), classCounts);
+                TableOptions above = at;
+                above.significanceThreshold = std::nextafter(at.significanceThreshold, 10.0);
+                const reference::Rules want = reference::LearnCn2(t, at);
+                const std::string got = rulesText(at);
+                EXPECT_EQ(got, WriteCodedRules(std::string(), reference::ToRuleList(want, t.attributeCount),
+                                               static_cast<int>(want.rows.size()), t))
+                    << "threshold " << at.significanceThreshold << " from example " << k << ", columns " << a << " "
+                    << b;
+                decided += got != rulesText(above);
+            }
+        }
+    }
+    EXPECT_GT(decided, 0);
 }
 
 TEST(Cn2Learn, OneDecisionGivesSingleSelectorRules)

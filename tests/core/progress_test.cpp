@@ -215,7 +215,9 @@ class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        csvPath_ = ::testing::TempDir() + "progress_test.csv";
+        // One file per test: ctest may run the tests of this fixture at once.
+        csvPath_ = ::testing::TempDir() + "progress_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv";
         std::FILE* f = std::fopen(csvPath_.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::string data = "a,b,class\n";
