@@ -155,6 +155,18 @@ const std::vector<CommandInfo>& CommandTable()
         {cmd::LearnCn2, "Learn via C&N2",
          "Generate ordered rules for a decision table using the CN2 machine learning alogorithm\nApply CN2 To Table",
          {}, "cn2", TableIdle, OnTable<LearnWithCn2, msg::kTableErrorsLearn, true>},
+        {cmd::LearnCn2Standard, "Learn via CN2 (standard, &ordered)",
+         "Generate an ordered rule list with CN2 judged by the likelihood-ratio test and the Laplace estimate\n"
+         "Apply Standard CN2 To Table",
+         {}, nullptr, TableIdle, OnTable<LearnWithCn2Standard, msg::kTableErrorsLearn>},
+        {cmd::LearnCn2StandardUnordered, "Learn via CN2 (standard, unorder&ed)",
+         "Generate unordered rules class by class with CN2 judged by the likelihood-ratio test and the Laplace "
+         "estimate\nApply Unordered Standard CN2 To Table",
+         {}, nullptr, TableIdle, OnTable<LearnWithCn2StandardUnordered, msg::kTableErrorsLearn>},
+        {cmd::LearnRipper, "Learn via R&IPPER",
+         "Generate an ordered rule list with rules grown and pruned on parts of the table, RIPPER-style\n"
+         "Apply RIPPER To Table",
+         {}, nullptr, TableIdle, OnTable<LearnWithRipper, msg::kTableErrorsLearn>},
         {cmd::Binarization, "&Binarization",
          "Convert a decision table so it contains no more than two distinct values per attribute\nBinarize Table",
          {}, "binarize", TableIdle, OnTable<Binarize, msg::kCannotBinarize>},
@@ -310,7 +322,8 @@ const std::vector<MenuLayout>& MenuResource(int resourceId)
     static const std::vector<MenuLayout> table = {
         file,
         {"&Apply", {RuleAccuracyTest, DroppingConditions, Absorption, EliminateRedundancies, Separator, LearnAq,
-                    LearnCn2, Separator, Binarization, ConsistencyCheck, ReplaceUnknowns, Randomize, Split,
+                    LearnCn2, LearnCn2Standard, LearnCn2StandardUnordered, LearnRipper, Separator,
+                    Binarization, ConsistencyCheck, ReplaceUnknowns, Randomize, Split,
                     Discretize, Separator,
                     CrossValidate}},
         edit,

@@ -39,6 +39,10 @@ inline constexpr int ConfusionMatrix = 32901;
 inline constexpr int RuleViewer = 32902;
 inline constexpr int ErrorChart = 32903;
 inline constexpr int HeatMap = 32904;
+/// The learners beside AQ and CN2.
+inline constexpr int LearnCn2Standard = 32840;
+inline constexpr int LearnCn2StandardUnordered = 32841;
+inline constexpr int LearnRipper = 32842;
 
 inline constexpr int FileNew = 57600;
 inline constexpr int FileOpen = 57601;

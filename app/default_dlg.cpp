@@ -60,7 +60,8 @@ DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
     dialogFont.setPixelSize(11);
     setFont(dialogFont);
     const DialogUnits du(dialogFont);
-    setFixedSize(du.Size(387, 165));
+    // The settings of the learners beside AQ and CN2 take a third column.
+    setFixedSize(du.Size(568, 165));
 
     auto group = [this, &du](const char* title, int x, int y, int w, int h) {
         auto* box = new QGroupBox(QString::fromUtf8(title), this);
@@ -72,6 +73,7 @@ DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
     QGroupBox* holdout = group("Cross-Validation && Holdout", 197, 5, 174, 72);
     QGroupBox* during = group("During Rule Generation", 13, 84, 174, 54);
     QGroupBox* after = group("After Rule Generation", 197, 84, 174, 54);
+    QGroupBox* learners = group("Other Learners", 381, 5, 174, 133);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("1"));
@@ -131,9 +133,15 @@ DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
     QCheckBox* dropAfter = addCheck(after, 1014, "Simplify rules by performing dropping conditions", 203, 97);
     QCheckBox* redundant = addCheck(after, 1007, "Simplify rules by removing redundant rules", 203, 110);
     redundant->setEnabled(false);
+    QLineEdit* cn2Significance = addEdit(learners, 1020, "CN2 (standard) significance level:", 509, 16, false);
+    QLineEdit* ripperSeed = addEdit(learners, 1021, "RIPPER seed:", 509, 36, true);
+    QLineEdit* ripperPasses = addEdit(learners, 1022, "RIPPER optimization passes:", 509, 57, true);
+    QLineEdit* aqSignificance = addEdit(learners, 1023, "AQ keeps rules of significance (0 = all):", 509, 78, false);
+    QCheckBox* negated = addCheck(learners, 1024, "Negated selectors in CN2 (standard) and RIPPER", 389, 100);
 
-    QWidget* order[] = {ok,    cancel,     unknown, maxStar,  threshold, subTables, train,
-                        test,  dropDuring, absorb,  negation, dropAfter, redundant};
+    QWidget* order[] = {ok,        cancel,          unknown,    maxStar,      threshold,      subTables,
+                        train,     test,            dropDuring, absorb,       negation,       dropAfter,
+                        redundant, cn2Significance, ripperSeed, ripperPasses, aqSignificance, negated};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -150,6 +158,12 @@ DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
     dropAfter->setChecked(options_.dropAfterGeneration);
     absorb->setChecked(options_.absorption);
     negation->setChecked(options_.allowNegation);
+    const LearnerOptions& more = options_.learners;
+    cn2Significance->setText(QString::fromStdString(Format("%g", more.cn2Significance)));
+    ripperSeed->setText(QString::fromStdString(Format("%d", more.ripperSeed)));
+    ripperPasses->setText(QString::fromStdString(Format("%d", more.ripperPasses)));
+    aqSignificance->setText(QString::fromStdString(Format("%g", more.aqRuleSignificance)));
+    negated->setChecked(more.negated);
 
     // Dropping conditions runs during or after generation, never both.
     connect(dropDuring, &QCheckBox::clicked, this, [dropAfter](bool on) {
@@ -217,6 +231,18 @@ void DefaultDlg::accept()
         UiSink().error(problem);
         return;
     }
+    LearnerOptions more = options_.learners;
+    more.cn2Significance = LeadingDouble(edit(1020)->text());
+    more.ripperSeed = LeadingInt(edit(1021)->text());
+    more.ripperPasses = LeadingInt(edit(1022)->text());
+    more.aqRuleSignificance = LeadingDouble(edit(1023)->text());
+    more.negated = check(1024)->isChecked();
+    const std::string problem = CheckLearnerOptions(more);
+    if (!problem.empty()) {
+        UiSink().error(problem);
+        return;
+    }
+    options_.learners = more;
     options_.dropDuringGeneration = check(1005)->isChecked();
     options_.dropAfterGeneration = check(1014)->isChecked();
     options_.absorption = check(1006)->isChecked();

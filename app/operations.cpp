@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #include "algorithms/classify.h"
+#include "algorithms/evaluation.h"
 #include "algorithms/consistency.h"
 #include "algorithms/csv.h"
 #include "algorithms/learning.h"
@@ -97,7 +98,7 @@ void Learn(Learner learner, CTableView& view)
     // right before the start time is taken, so a refused table leaves no
     // document and the counter of generated documents unchanged.
     auto result = std::make_shared<QPointer<CRuleDoc>>();
-    const QString name = learner == Learner::Aq ? QStringLiteral("Learning via AQ") : QStringLiteral("Learning via CN2");
+    const QString name = QStringLiteral("Learning via %1").arg(QString::fromUtf8(LearnerName(learner)));
     StartJob(name, {table}, [learner, model, options, result](Job& job, JobProgress& progress) -> std::function<void()> {
         JobSink sink(job);
         bool started = false;
@@ -267,6 +268,21 @@ void LearnWithAq(CTableView& view)
 void LearnWithCn2(CTableView& view)
 {
     Learn(Learner::Cn2, view);
+}
+
+void LearnWithCn2Standard(CTableView& view)
+{
+    Learn(Learner::Cn2Standard, view);
+}
+
+void LearnWithCn2StandardUnordered(CTableView& view)
+{
+    Learn(Learner::Cn2StandardUnordered, view);
+}
+
+void LearnWithRipper(CTableView& view)
+{
+    Learn(Learner::Ripper, view);
 }
 
 void Binarize(CTableView& view)

@@ -12,6 +12,10 @@ class CTableView;
 /// (WaitForTable let them through).
 void LearnWithAq(CTableView& view);
 void LearnWithCn2(CTableView& view);
+/// The learners beside AQ and CN2: a table with unknown values is not refused.
+void LearnWithCn2Standard(CTableView& view);
+void LearnWithCn2StandardUnordered(CTableView& view);
+void LearnWithRipper(CTableView& view);
 void Binarize(CTableView& view);
 void CheckTableConsistency(CTableView& view);
 void ReplaceUnknownValues(CTableView& view);

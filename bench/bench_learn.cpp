@@ -7,6 +7,7 @@
 
 #include "algorithms/aq.h"
 #include "algorithms/cn2.h"
+#include "algorithms/rule_learners.h"
 #include "generate.h"
 #include "learn_reference.h"
 
@@ -56,6 +57,27 @@ void BM_LearnCn2(benchmark::State& state)
     state.counters["rules"] = rules;
 }
 BENCHMARK(BM_LearnCn2)->Args({1000, 15})->Args({10000, 15})->Args({10000, 20})->Args({100000, 15})
+    ->Unit(benchmark::kMillisecond);
+
+// The learners beside AQ and CN2 (the RIPPER-style learner should take a
+// tenth of a second per 10,000 examples of this kind, or less).
+void BM_LearnOther(benchmark::State& state)
+{
+    const dTable& t = Table(static_cast<int>(state.range(1)));
+    const Learner learner = static_cast<Learner>(state.range(0));
+    int rules = 0;
+    for (auto _ : state) {
+        std::optional<RuleList> r = LearnRules(learner, t, TableOptions{});
+        rules = r ? r->size() : 0;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["rules"] = rules;
+}
+BENCHMARK(BM_LearnOther)
+    ->Args({static_cast<int>(Learner::Ripper), 10000})
+    ->Args({static_cast<int>(Learner::Ripper), 100000})
+    ->Args({static_cast<int>(Learner::Cn2Standard), 10000})
+    ->Args({static_cast<int>(Learner::Cn2StandardUnordered), 1000})
     ->Unit(benchmark::kMillisecond);
 
 // The straightforward form: every count made example by example.

@@ -55,6 +55,8 @@ private slots:
     void defaultsOkChecksInOrder();
     void defaultsOkChecksInOrder_data();
     void defaultsKeepStoredValuesAfterARefusal();
+    void defaultsOtherLearners();
+    void defaultsOtherLearners_data();
     void defaultsDroppingIsDuringOrAfter();
     void defaultsDigitsOnlyEdits();
     void pickDialogSortsAndSelects();
@@ -189,10 +191,11 @@ void DialogTest::defaultsShowTheSettings()
     for (QGroupBox* g : d.findChildren<QGroupBox*>())
         groups.append(g->title());
     QCOMPARE(groups, (QStringList{Q("General"), Q("Cross-Validation && Holdout"), Q("During Rule Generation"),
-                                  Q("After Rule Generation")}));
+                                  Q("After Rule Generation"), Q("Other Learners")}));
     // The layout in dialog units.
     const DialogUnits units(d.font());
-    QCOMPARE(d.size(), units.Size(387, 165));
+    // 387 wide for the table's settings, and a third column for the other learners.
+    QCOMPARE(d.size(), units.Size(568, 165));
     QCOMPARE(d.findChild<QPushButton*>(Q("1"))->geometry(), units.Rect(137, 142, 50, 14));
     QVERIFY(d.findChild<QPushButton*>(Q("1"))->isDefault());
 }
@@ -238,6 +241,58 @@ void DialogTest::defaultsOkChecksInOrder()
         QCOMPARE(sink_.shown[0].kind, MessageKind::Error);
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QVERIFY(options.absorption);
+    }
+}
+
+void DialogTest::defaultsOtherLearners_data()
+{
+    QTest::addColumn<QString>("significance");
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QString>("passes");
+    QTest::addColumn<QString>("aq");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("defaults") << "0.95" << "1" << "2" << "0" << "";
+    QTest::newRow("ends of the ranges") << "0.999" << "0" << "10" << "0.5" << "";
+    QTest::newRow("significance 1") << "1" << "1" << "2" << "0"
+                                    << "The CN2 significance level must be between 0 and 0.999.";
+    QTest::newRow("eleven passes") << "0.95" << "1" << "11" << "0"
+                                   << "The number of RIPPER optimization passes must be between 0 and 10.";
+    QTest::newRow("aq filter too low") << "0.95" << "1" << "2" << "0.3"
+                                       << "The AQ rule significance must be 0 (off) or between 0.5 and 0.999.";
+}
+
+void DialogTest::defaultsOtherLearners()
+{
+    QFETCH(QString, significance);
+    QFETCH(QString, seed);
+    QFETCH(QString, passes);
+    QFETCH(QString, aq);
+    QFETCH(QString, message);
+    dTable table;
+    TableOptions options;
+    DefaultDlg d(table, options);
+    QCOMPARE(d.edit(1020)->text(), Q("0.95"));
+    QCOMPARE(d.edit(1023)->text(), Q("0"));
+    QVERIFY(!d.check(1024)->isChecked());
+    d.edit(1020)->setText(significance);
+    d.edit(1021)->setText(seed);
+    d.edit(1022)->setText(passes);
+    d.edit(1023)->setText(aq);
+    d.check(1024)->click();
+    d.accept();
+    if (message.isEmpty()) {
+        QVERIFY(sink_.shown.empty());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(options.learners.cn2Significance, significance.toDouble());
+        QCOMPARE(options.learners.ripperSeed, seed.toInt());
+        QCOMPARE(options.learners.ripperPasses, passes.toInt());
+        QCOMPARE(options.learners.aqRuleSignificance, aq.toDouble());
+        QVERIFY(options.learners.negated);
+    } else {
+        QCOMPARE(sink_.texts(), std::vector<std::string>{message.toStdString()});
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(options.learners.cn2Significance, LearnerOptions{}.cn2Significance);
+        QVERIFY(!options.learners.negated);
     }
 }
 

@@ -165,7 +165,10 @@ void OperationsTest::learningMakesRuleSets()
     };
     const Case cases[] = {{cmd::LearnAq, Learner::Aq, "Untitled0.r"},
                           {cmd::LearnCn2, Learner::Cn2, "Untitled1.r"},
-                          {cmd::LearnAq, Learner::Aq, "Untitled2.r"}};
+                          {cmd::LearnAq, Learner::Aq, "Untitled2.r"},
+                          {cmd::LearnCn2Standard, Learner::Cn2Standard, "Untitled3.r"},
+                          {cmd::LearnCn2StandardUnordered, Learner::Cn2StandardUnordered, "Untitled4.r"},
+                          {cmd::LearnRipper, Learner::Ripper, "Untitled5.r"}};
     for (const Case& c : cases) {
         f.app->ActivateDocument(table);
         QVERIFY(f.run(c.id));
@@ -182,11 +185,11 @@ void OperationsTest::learningMakesRuleSets()
         QVERIFY(doc->pathName().isEmpty());
         QCOMPARE(doc->needsReload, 0);
         QVERIFY(doc->ruleSet.loadComplete && !doc->ruleSet.hasErrors);
-        QCOMPARE(doc->ruleSet.unordered, c.learner == Learner::Aq ? 1 : 0);
+        QCOMPARE(doc->ruleSet.unordered, c.learner == Learner::Aq || c.learner == Learner::Cn2StandardUnordered ? 1 : 0);
         QVERIFY(!doc->FirstView()->isReadOnly());
         QVERIFY(!doc->FirstView()->IsBusy());
     }
-    QCOMPARE(f.app->untitledCounter, 3);
+    QCOMPARE(f.app->untitledCounter, 6);
     QVERIFY(f.sink.shown.empty());
     // The table is left as it was.
     QVERIFY(!table->isModified());

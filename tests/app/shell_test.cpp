@@ -222,13 +222,15 @@ void ShellTest::newDocumentsAndMenus()
     QCOMPARE(f.frame()->currentMenu(), 129);
     QCOMPARE(MenuTitles(f.frame()), (QStringList{"&File", "&Apply", "&Edit", "&View", "&Options", "&Window", "&Help"}));
     QCOMPARE(MenuItems(f.frame(), Q("&Apply")),
-             (QList<int>{32782, 32802, 32803, 32804, 0, 32780, 32781, 0, 32794, 32795, 32796, 32798, 32801,
+             (QList<int>{32782, 32802, 32803, 32804, 0, 32780, 32781, cmd::LearnCn2Standard,
+                         cmd::LearnCn2StandardUnordered, cmd::LearnRipper, 0, 32794, 32795, 32796, 32798, 32801,
                          cmd::Discretize, 0, cmd::CrossValidate}));
     QCOMPARE(MenuItems(f.frame(), Q("&Options")), (QList<int>{cmd::Defaults}));
     QCOMPARE(MenuItems(f.frame(), Q("&Edit")), (QList<int>{57643, 0, 57635, 57634, 57637}));
     QVERIFY(!f.enabled(cmd::EliminateRedundancies));
     QVERIFY(!f.enabled(cmd::FilePrintPreview));
     QVERIFY(f.enabled(cmd::LearnAq));
+    QVERIFY(f.enabled(cmd::LearnRipper));
     QVERIFY(f.enabled(cmd::FileSave));
     QVERIFY(!t1->isModified());
 
