@@ -38,6 +38,17 @@ int Learn(const std::vector<std::string>& argv)
         clock = [time]() { return time; };
     }
 
+    // The learners beside AQ and CN2 have no typed form yet: they run through
+    // the learning command and write its text.
+    if (learner != Learner::Aq && learner != Learner::Cn2) {
+        LearningResult result = RunLearningCommand(learner, t.table, tableOptions, sink, clock);
+        if (!result.ok)
+            return kRefused;
+        WriteOutput(args, result.text);
+        RebuildRules(result.text, sink);
+        return kDone;
+    }
+
     // The table's flags come from its load and the silent consistency check.
     Dataset data = Dataset::FromTable(t.table);
     if (t.table.inError)
