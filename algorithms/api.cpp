@@ -2,6 +2,7 @@
 
 #include "algorithms/aq.h"
 #include "algorithms/cn2.h"
+#include "algorithms/learning.h"
 #include "algorithms/simplify.h"
 
 namespace veltrane {
@@ -55,6 +56,9 @@ Outcome<RuleModel> Learn(bool aq, const Dataset& data, const LearnOptions& optio
 
     CollectingSink sink;
     const dTable table = data.ToTable(options.maxStar);
+    // What would not read back as rule text is refused before learning.
+    if (!CanWriteRulesOf(table, aq && options.table.allowNegation, sink))
+        return Refused<RuleModel>(sink);
     RuleList rules =
         aq ? LearnAq(table, options.table, sink, progress) : LearnCn2(table, options.table, sink, progress);
     if (progress && progress->stopped())
