@@ -4,7 +4,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 #
 # ./test.sh --long also runs the property tests of the core on many times
-# more random tables in the normal build (several minutes; not part of CI).
+# more random tables in the normal build, and the threaded core tests under
+# ThreadSanitizer (several minutes; not part of CI).
 set -euo pipefail
 cd "$(dirname "$0")"
 long=0
@@ -41,3 +42,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTRANE_SANITIZE=ON -DVELTR
   -DVELTRANE_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
+
+# With --long, the core's threaded work (cross-validation folds on several
+# threads) runs under ThreadSanitizer too; its build takes minutes more than
+# the normal run can spare.
+if [ "$long" = 1 ]; then
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_SANITIZE=thread -DVELTRANE_GUI=OFF \
+    -DVELTRANE_BENCH=OFF >/dev/null
+  cmake --build build-tsan -j"$jobs" --target core_tests
+  build-tsan/tests/core_tests --gtest_filter='CrossValidation.*:Folds.*:Progress*'
+fi
