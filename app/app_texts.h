@@ -4,14 +4,10 @@
 
 namespace veltrane::text {
 
-inline constexpr const char* kCannotCloseTable =
-    "Cannot close this table.\nWaiting for thread to terminate.\nTry again in a moment.";
 inline constexpr const char* kProcessing = "Processing...";
 inline constexpr const char* kSaveChanges = "Save changes to %s?";
 inline constexpr const char* kCannotOpenFile = "Cannot open the file %s.\n%s";
 inline constexpr const char* kCannotSaveFile = "Cannot save the file %s.\n%s";
-inline constexpr const char* kFileTooLarge =
-    "The file %s is too large to open (%lld MB).\nFiles of up to %d MB can be opened.";
 inline constexpr const char* kNewCaption = "New";
 inline constexpr const char* kNoHelpFile = "Sorry, could not find the help file!";
 inline constexpr const char* kAboutCaption = "About Veltrane";
