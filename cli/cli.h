@@ -54,6 +54,10 @@ private:
 /// The options every command understands besides its own.
 std::map<std::string, bool> WithCommon(std::map<std::string, bool> options);
 
+/// Sets the core's thread count from --threads N (1 to 256; all cores when
+/// absent). Results do not depend on it.
+void ApplyThreadOption(const std::vector<std::string>& argv);
+
 /// The per-table settings that the Defaults dialog edits: the two the model
 /// carries, and the document's TableOptions.
 struct TableSettings {

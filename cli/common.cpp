@@ -12,6 +12,7 @@
 
 #include "algorithms/consistency.h"
 #include "model/file_output.h"
+#include "model/parallel.h"
 
 namespace veltrane::cli {
 
@@ -115,7 +116,27 @@ std::map<std::string, bool> WithCommon(std::map<std::string, bool> options)
     options["help"] = false;
     options["table-title"] = true;
     options["rules-title"] = true;
+    options["threads"] = true;
     return options;
+}
+
+void ApplyThreadOption(const std::vector<std::string>& argv)
+{
+    for (size_t i = 0; i < argv.size(); ++i) {
+        std::string value;
+        if (argv[i] == "--threads" && i + 1 < argv.size())
+            value = argv[i + 1];
+        else if (argv[i].rfind("--threads=", 0) == 0)
+            value = argv[i].substr(10);
+        else
+            continue;
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno == ERANGE || n < 1 || n > 256)
+            throw UsageError{"option --threads needs a whole number from 1 to 256"};
+        SetWorkerThreads(static_cast<int>(n));
+    }
 }
 
 std::map<std::string, bool> TableSettingOptions()

@@ -38,7 +38,8 @@ void PrintUsage(std::FILE* out)
                  "       veltrane-cli COMMAND --help\n"
                  "       veltrane-cli --version\n\n"
                  "Learn classification rules from decision tables and test them.\n"
-                 "Result documents go to standard output, or to -o FILE.\n\n"
+                 "Result documents go to standard output, or to -o FILE. --threads N limits\n"
+                 "the work to N threads (default: all cores); results do not depend on it.\n\n"
                  "Commands:\n");
     for (const Command* c : Sorted())
         std::fprintf(out, "  %-18s %s\n", c->name.c_str(), c->summary.c_str());
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
         return kDone;
     }
     try {
+        ApplyThreadOption(rest);
         return command->run(rest);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "veltrane-cli %s: %s\nUsage: veltrane-cli %s\n", name.c_str(), e.text.c_str(),

@@ -1,0 +1,90 @@
+// Splitting independent work over the processor's cores.
+//
+// The core uses threads only where the work splits into parts whose results
+// do not depend on one another (concepts in AQ, candidate columns in CN2,
+// blocks of examples in classification); each part writes its own slot and
+// the caller combines the slots in a fixed order, so that a result is the
+// same for any number of threads.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace veltrane {
+
+namespace detail {
+inline std::atomic<int>& WorkerThreadSetting()
+{
+    static std::atomic<int> setting{0};
+    return setting;
+}
+}  // namespace detail
+
+/// Sets how many threads the core's operations may use at once for this
+/// process; 0 (the start value) means one per hardware thread.
+inline void SetWorkerThreads(int threads)
+{
+    detail::WorkerThreadSetting().store(std::max(0, threads), std::memory_order_relaxed);
+}
+
+/// The number of threads the core's operations may use, at least 1.
+inline int WorkerThreads()
+{
+    int n = detail::WorkerThreadSetting().load(std::memory_order_relaxed);
+    if (n <= 0)
+        n = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, n);
+}
+
+/// Calls body(i) for every i in [0, count), on up to WorkerThreads() threads
+/// (the calling thread among them); parts are handed out in blocks of `grain`
+/// indices. body must only write state that belongs to index i. An exception
+/// thrown by body is rethrown here after all threads have stopped.
+template <class Body>
+void ParallelFor(std::size_t count, Body&& body, std::size_t grain = 1)
+{
+    grain = std::max<std::size_t>(1, grain);
+    const std::size_t blocks = (count + grain - 1) / grain;
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(WorkerThreads()), blocks);
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            body(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        try {
+            for (;;) {
+                const std::size_t block = next.fetch_add(1, std::memory_order_relaxed);
+                if (block >= blocks)
+                    return;
+                const std::size_t end = std::min(count, (block + 1) * grain);
+                for (std::size_t i = block * grain; i < end; ++i)
+                    body(i);
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            next.store(blocks, std::memory_order_relaxed);
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+}  // namespace veltrane
