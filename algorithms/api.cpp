@@ -1,9 +1,9 @@
-#include "algorithms/api.h"
+#include "veltrane/algorithms/api.h"
 
-#include "algorithms/aq.h"
-#include "algorithms/cn2.h"
-#include "algorithms/learning.h"
-#include "algorithms/simplify.h"
+#include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/cn2.h"
+#include "veltrane/algorithms/learning.h"
+#include "veltrane/algorithms/simplify.h"
 
 namespace veltrane {
 

@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
-#include "algorithms/checker.h"
-#include "algorithms/classify.h"
-#include "algorithms/dataset.h"
-#include "model/messages.h"
-#include "model/progress.h"
-#include "model/table_options.h"
+#include "veltrane/algorithms/checker.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/dataset.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/table_options.h"
 
 namespace veltrane {
 

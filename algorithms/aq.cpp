@@ -1,11 +1,11 @@
-#include "algorithms/aq.h"
+#include "veltrane/algorithms/aq.h"
 
 #include <algorithm>
 #include <bit>
 #include <unordered_map>
 
-#include "algorithms/cn2.h"
-#include "algorithms/rule_learners.h"
+#include "veltrane/algorithms/cn2.h"
+#include "veltrane/algorithms/rule_learners.h"
 
 namespace veltrane {
 

@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "algorithms/coverage.h"
-#include "model/coded.h"
-#include "model/messages.h"
-#include "model/progress.h"
-#include "model/table.h"
-#include "model/table_options.h"
+#include "veltrane/algorithms/coverage.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/table.h"
+#include "veltrane/model/table_options.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "algorithms/arff.h"
+#include "veltrane/algorithms/arff.h"
 
 #include <cctype>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "algorithms/table_value.h"
+#include "veltrane/algorithms/table_value.h"
 
 namespace veltrane {
 

@@ -2,7 +2,7 @@
 // dialog edits them.
 #pragma once
 
-#include "model/ruleset.h"
+#include "veltrane/model/ruleset.h"
 
 namespace veltrane {
 

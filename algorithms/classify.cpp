@@ -1,12 +1,12 @@
-#include "algorithms/classify.h"
+#include "veltrane/algorithms/classify.h"
 
 #include <bit>
 #include <string_view>
 #include <unordered_map>
 
-#include "algorithms/coverage.h"
-#include "algorithms/report.h"
-#include "algorithms/simplify.h"
+#include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/report.h"
+#include "veltrane/algorithms/simplify.h"
 
 namespace veltrane {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/checker.h"
-#include "model/messages.h"
-#include "model/progress.h"
-#include "model/ruleset.h"
-#include "model/table.h"
+#include "veltrane/algorithms/checker.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane {
 

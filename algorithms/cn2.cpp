@@ -1,9 +1,9 @@
-#include "algorithms/cn2.h"
+#include "veltrane/algorithms/cn2.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "algorithms/aq.h"
+#include "veltrane/algorithms/aq.h"
 
 namespace veltrane {
 

@@ -1,12 +1,12 @@
-#include "algorithms/cn2_standard.h"
+#include "veltrane/algorithms/cn2_standard.h"
 
 #include <algorithm>
 #include <set>
 #include <string>
 
-#include "algorithms/aq.h"
-#include "algorithms/coverage.h"
-#include "algorithms/rule_learners.h"
+#include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/rule_learners.h"
 
 namespace veltrane {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "model/coded.h"
-#include "model/progress.h"
-#include "model/table.h"
-#include "model/table_options.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/table.h"
+#include "veltrane/model/table_options.h"
 
 namespace veltrane {
 

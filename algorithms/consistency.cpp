@@ -1,11 +1,11 @@
-#include "algorithms/consistency.h"
+#include "veltrane/algorithms/consistency.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 
-#include "model/coded.h"
-#include "model/messages.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/messages.h"
 
 namespace veltrane {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/progress.h"
-#include "model/table.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane {
 

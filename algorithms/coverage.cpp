@@ -1,10 +1,10 @@
-#include "algorithms/coverage.h"
+#include "veltrane/algorithms/coverage.h"
 
 #include <algorithm>
 #include <bit>
 #include <utility>
 
-#include "model/coded.h"
+#include "veltrane/model/coded.h"
 
 namespace veltrane {
 

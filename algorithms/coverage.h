@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/table.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane {
 

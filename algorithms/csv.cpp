@@ -1,4 +1,4 @@
-#include "algorithms/csv.h"
+#include "veltrane/algorithms/csv.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "model/table.h"
-#include "model/token_check.h"
+#include "veltrane/model/table.h"
+#include "veltrane/model/token_check.h"
 
 namespace veltrane {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/messages.h"
-#include "model/progress.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/progress.h"
 
 namespace veltrane {
 

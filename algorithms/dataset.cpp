@@ -1,8 +1,8 @@
-#include "algorithms/dataset.h"
+#include "veltrane/algorithms/dataset.h"
 
 #include <numeric>
 
-#include "algorithms/consistency.h"
+#include "veltrane/algorithms/consistency.h"
 
 namespace veltrane {
 

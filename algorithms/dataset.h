@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/coded.h"
-#include "model/ruleset.h"
-#include "model/table.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane {
 

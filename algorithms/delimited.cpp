@@ -1,9 +1,9 @@
-#include "algorithms/delimited.h"
+#include "veltrane/algorithms/delimited.h"
 
 #include <cstring>
 #include <unordered_set>
 
-#include "algorithms/table_value.h"
+#include "veltrane/algorithms/table_value.h"
 
 namespace veltrane {
 

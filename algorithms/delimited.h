@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/messages.h"
-#include "model/progress.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/progress.h"
 
 namespace veltrane {
 

@@ -1,11 +1,11 @@
-#include "algorithms/discretize.h"
+#include "veltrane/algorithms/discretize.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
-#include "algorithms/table_value.h"
+#include "veltrane/algorithms/table_value.h"
 
 namespace veltrane {
 

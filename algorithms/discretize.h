@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/messages.h"
-#include "model/progress.h"
-#include "model/table.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane {
 

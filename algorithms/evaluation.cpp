@@ -1,4 +1,4 @@
-#include "algorithms/evaluation.h"
+#include "veltrane/algorithms/evaluation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "algorithms/api.h"
-#include "algorithms/prepare.h"
+#include "veltrane/algorithms/api.h"
+#include "veltrane/algorithms/prepare.h"
 
 namespace veltrane {
 

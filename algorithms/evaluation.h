@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/checker.h"
-#include "algorithms/classify.h"
-#include "algorithms/learning.h"
-#include "model/messages.h"
-#include "model/progress.h"
-#include "model/ruleset.h"
-#include "model/table.h"
-#include "model/table_options.h"
+#include "veltrane/algorithms/checker.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/learning.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
+#include "veltrane/model/table_options.h"
 
 namespace veltrane {
 

@@ -1,13 +1,13 @@
-#include "algorithms/learning.h"
+#include "veltrane/algorithms/learning.h"
 
 #include <ctime>
 
-#include "algorithms/aq.h"
-#include "algorithms/cn2.h"
-#include "algorithms/rule_learners.h"
-#include "algorithms/simplify.h"
-#include "model/coded.h"
-#include "model/token_check.h"
+#include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/cn2.h"
+#include "veltrane/algorithms/rule_learners.h"
+#include "veltrane/algorithms/simplify.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/token_check.h"
 
 namespace veltrane {
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "model/messages.h"
-#include "model/progress.h"
-#include "model/table.h"
-#include "model/table_options.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/table.h"
+#include "veltrane/model/table_options.h"
 
 namespace veltrane {
 

@@ -1,10 +1,10 @@
-#include "algorithms/prepare.h"
+#include "veltrane/algorithms/prepare.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "algorithms/classify.h"
-#include "algorithms/random.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/random.h"
 
 namespace veltrane {
 

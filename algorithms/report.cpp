@@ -1,4 +1,4 @@
-#include "algorithms/report.h"
+#include "veltrane/algorithms/report.h"
 
 #include <charconv>
 #include <cstdio>

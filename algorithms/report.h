@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "algorithms/checker.h"
-#include "algorithms/classify.h"
-#include "model/progress.h"
-#include "model/ruleset.h"
-#include "model/table.h"
+#include "veltrane/algorithms/checker.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "algorithms/ripper.h"
+#include "veltrane/algorithms/ripper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "algorithms/coverage.h"
-#include "algorithms/rule_learners.h"
+#include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/rule_learners.h"
 
 namespace veltrane {
 

@@ -1,10 +1,10 @@
-#include "algorithms/rule_learners.h"
+#include "veltrane/algorithms/rule_learners.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "algorithms/cn2_standard.h"
-#include "algorithms/ripper.h"
+#include "veltrane/algorithms/cn2_standard.h"
+#include "veltrane/algorithms/ripper.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "algorithms/simplify.h"
+#include "veltrane/algorithms/simplify.h"
 
 #include <vector>
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "model/coded.h"
-#include "model/messages.h"
-#include "model/progress.h"
-#include "model/ruleset.h"
-#include "model/table.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane {
 

@@ -1,9 +1,9 @@
-#include "algorithms/table_value.h"
+#include "veltrane/algorithms/table_value.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "model/table.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane {
 

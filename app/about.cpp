@@ -12,7 +12,7 @@
 
 #include "app/app_texts.h"
 #include "app/dialog_units.h"
-#include "model/messages.h"
+#include "veltrane/model/messages.h"
 
 namespace veltrane::app {
 

@@ -13,7 +13,7 @@
 #include "app/stat_doc.h"
 #include "app/table_doc.h"
 #include "app/ui_services.h"
-#include "model/messages.h"
+#include "veltrane/model/messages.h"
 
 namespace veltrane::app {
 

@@ -6,9 +6,9 @@
 #include <QStringDecoder>
 #include <memory>
 
-#include "algorithms/arff.h"
-#include "algorithms/delimited.h"
-#include "algorithms/discretize.h"
+#include "veltrane/algorithms/arff.h"
+#include "veltrane/algorithms/delimited.h"
+#include "veltrane/algorithms/discretize.h"
 #include "app/data_dialogs.h"
 #include "app/kestrun_app.h"
 #include "app/table_doc.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/delimited.h"
-#include "algorithms/discretize.h"
-#include "model/table.h"
+#include "veltrane/algorithms/delimited.h"
+#include "veltrane/algorithms/discretize.h"
+#include "veltrane/model/table.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -14,7 +14,7 @@
 
 #include "app/dialog_units.h"
 #include "app/ui_services.h"
-#include "model/messages.h"
+#include "veltrane/model/messages.h"
 
 namespace veltrane::app {
 

@@ -3,8 +3,8 @@
 
 #include <QDialog>
 
-#include "model/table.h"
-#include "model/table_options.h"
+#include "veltrane/model/table.h"
+#include "veltrane/model/table_options.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -19,7 +19,7 @@
 #include "app/kestrun_app.h"
 #include "app/ui_services.h"
 #include "app/worker.h"
-#include "model/file_output.h"
+#include "veltrane/model/file_output.h"
 
 namespace veltrane::app {
 

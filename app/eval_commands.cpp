@@ -12,7 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "algorithms/simplify.h"
+#include "veltrane/algorithms/simplify.h"
 #include "app/eval_doc.h"
 #include "app/kestrun_app.h"
 #include "app/rule_doc.h"

@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QObject>
 
-#include "algorithms/evaluation.h"
+#include "veltrane/algorithms/evaluation.h"
 
 class QCheckBox;
 class QComboBox;

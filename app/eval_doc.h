@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "algorithms/evaluation.h"
+#include "veltrane/algorithms/evaluation.h"
 #include "app/document.h"
 
 namespace veltrane::app {

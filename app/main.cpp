@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "app/kestrun_app.h"
-#include "model/file_output.h"
+#include "veltrane/model/file_output.h"
 
 int main(int argc, char* argv[])
 {

@@ -11,14 +11,14 @@
 #include <QPointer>
 #include <QStringDecoder>
 
-#include "algorithms/classify.h"
-#include "algorithms/evaluation.h"
-#include "algorithms/consistency.h"
-#include "algorithms/csv.h"
-#include "algorithms/learning.h"
-#include "algorithms/prepare.h"
-#include "algorithms/report.h"
-#include "algorithms/simplify.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/evaluation.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/csv.h"
+#include "veltrane/algorithms/learning.h"
+#include "veltrane/algorithms/prepare.h"
+#include "veltrane/algorithms/report.h"
+#include "veltrane/algorithms/simplify.h"
 #include "app/commands.h"
 #include "app/kestrun_app.h"
 #include "app/rule_doc.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "app/app_texts.h"
-#include "model/messages.h"
+#include "veltrane/model/messages.h"
 
 namespace veltrane::app {
 

@@ -1,6 +1,6 @@
 #include "app/rule_doc.h"
 
-#include "algorithms/simplify.h"
+#include "veltrane/algorithms/simplify.h"
 #include "app/kestrun_app.h"
 #include "app/operations.h"
 #include "app/ui_services.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/document.h"
-#include "model/ruleset.h"
+#include "veltrane/model/ruleset.h"
 
 namespace veltrane::app {
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui_services.h"
-#include "model/messages.h"
+#include "veltrane/model/messages.h"
 
 namespace veltrane::app {
 

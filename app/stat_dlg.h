@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "algorithms/checker.h"
+#include "veltrane/algorithms/checker.h"
 
 class QAbstractButton;
 class QCheckBox;

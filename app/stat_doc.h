@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "algorithms/evaluation.h"
+#include "veltrane/algorithms/evaluation.h"
 #include "app/document.h"
 
 namespace veltrane::app {

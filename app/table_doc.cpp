@@ -7,7 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "algorithms/consistency.h"
+#include "veltrane/algorithms/consistency.h"
 #include "app/commands.h"
 #include "app/default_dlg.h"
 #include "app/kestrun_app.h"

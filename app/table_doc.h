@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/checker.h"
+#include "veltrane/algorithms/checker.h"
 #include "app/document.h"
-#include "model/messages.h"
-#include "model/table.h"
-#include "model/table_options.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/table.h"
+#include "veltrane/model/table_options.h"
 
 class QTableView;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/app_texts.h"
-#include "model/messages.h"
+#include "veltrane/model/messages.h"
 
 class QDialog;
 class QWidget;

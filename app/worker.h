@@ -15,8 +15,8 @@
 #include <atomic>
 #include <functional>
 
-#include "model/messages.h"
-#include "model/progress.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/progress.h"
 
 namespace veltrane::app {
 

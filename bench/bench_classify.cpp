@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "algorithms/classify.h"
+#include "veltrane/algorithms/classify.h"
 #include "generate.h"
-#include "model/ruleset.h"
-#include "model/table.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 

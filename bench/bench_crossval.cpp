@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "algorithms/evaluation.h"
+#include "veltrane/algorithms/evaluation.h"
 #include "generate.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/arff.h"
-#include "algorithms/delimited.h"
-#include "algorithms/discretize.h"
-#include "model/table.h"
+#include "veltrane/algorithms/arff.h"
+#include "veltrane/algorithms/delimited.h"
+#include "veltrane/algorithms/discretize.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 

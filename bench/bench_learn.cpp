@@ -5,11 +5,11 @@
 
 #include <map>
 
-#include "algorithms/aq.h"
-#include "algorithms/cn2.h"
-#include "algorithms/rule_learners.h"
+#include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/cn2.h"
+#include "veltrane/algorithms/rule_learners.h"
 #include "generate.h"
-#include "learn_reference.h"
+#include "reference/learn_reference.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "algorithms/csv.h"
-#include "algorithms/prepare.h"
+#include "veltrane/algorithms/csv.h"
+#include "veltrane/algorithms/prepare.h"
 #include "generate.h"
 
 using namespace veltrane;

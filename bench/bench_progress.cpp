@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/aq.h"
-#include "algorithms/classify.h"
-#include "algorithms/cn2.h"
-#include "algorithms/consistency.h"
-#include "algorithms/csv.h"
-#include "algorithms/prepare.h"
-#include "algorithms/report.h"
-#include "algorithms/simplify.h"
+#include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/cn2.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/csv.h"
+#include "veltrane/algorithms/prepare.h"
+#include "veltrane/algorithms/report.h"
+#include "veltrane/algorithms/simplify.h"
 #include "generate.h"
-#include "model/progress.h"
-#include "model/table.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 

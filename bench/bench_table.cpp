@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "algorithms/consistency.h"
+#include "veltrane/algorithms/consistency.h"
 #include "generate.h"
-#include "model/table.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 

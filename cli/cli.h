@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "model/messages.h"
-#include "model/ruleset.h"
-#include "model/table.h"
-#include "model/table_options.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
+#include "veltrane/model/table_options.h"
 
 namespace veltrane::cli {
 

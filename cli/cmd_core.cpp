@@ -1,6 +1,6 @@
 // Commands on tables and rule sets: table, rules, info, drop, absorb, consistency.
-#include "algorithms/consistency.h"
-#include "algorithms/simplify.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/simplify.h"
 #include "cli/cli.h"
 
 namespace veltrane::cli {

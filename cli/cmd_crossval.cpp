@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "algorithms/evaluation.h"
+#include "veltrane/algorithms/evaluation.h"
 #include "cli/learners.h"
 #include "cli/test_options.h"
-#include "model/table_options.h"
+#include "veltrane/model/table_options.h"
 
 namespace veltrane::cli {
 namespace {

@@ -2,9 +2,9 @@
 // import-data.
 #include <sstream>
 
-#include "algorithms/arff.h"
-#include "algorithms/delimited.h"
-#include "algorithms/discretize.h"
+#include "veltrane/algorithms/arff.h"
+#include "veltrane/algorithms/delimited.h"
+#include "veltrane/algorithms/discretize.h"
 #include "cli/cli.h"
 
 namespace veltrane::cli {

@@ -1,8 +1,8 @@
 // learn aq|cn2: rule induction from a decision table.
 #include <cstdlib>
 
-#include "algorithms/api.h"
-#include "algorithms/learning.h"
+#include "veltrane/algorithms/api.h"
+#include "veltrane/algorithms/learning.h"
 #include "cli/cli.h"
 #include "cli/learners.h"
 

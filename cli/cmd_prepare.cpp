@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "algorithms/csv.h"
-#include "algorithms/prepare.h"
+#include "veltrane/algorithms/csv.h"
+#include "veltrane/algorithms/prepare.h"
 #include "cli/cli.h"
 
 namespace veltrane::cli {

@@ -1,6 +1,6 @@
 // The Rule Accuracy Test: test RULES.r TABLE.d.
-#include "algorithms/classify.h"
-#include "algorithms/evaluation.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/evaluation.h"
 #include "cli/test_options.h"
 
 namespace veltrane::cli {

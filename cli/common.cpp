@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "algorithms/consistency.h"
-#include "model/file_output.h"
-#include "model/parallel.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/model/file_output.h"
+#include "veltrane/model/parallel.h"
 
 namespace veltrane::cli {
 

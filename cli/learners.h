@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "algorithms/learning.h"
+#include "veltrane/algorithms/learning.h"
 #include "cli/cli.h"
 
 namespace veltrane::cli {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "model/file_output.h"
+#include "veltrane/model/file_output.h"
 
 using namespace veltrane::cli;
 

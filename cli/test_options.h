@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "algorithms/checker.h"
+#include "veltrane/algorithms/checker.h"
 #include "cli/cli.h"
-#include "model/ruleset.h"
+#include "veltrane/model/ruleset.h"
 
 namespace veltrane::cli {
 

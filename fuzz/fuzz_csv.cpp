@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "algorithms/csv.h"
-#include "model/table.h"
+#include "veltrane/algorithms/csv.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "algorithms/discretize.h"
-#include "model/table.h"
+#include "veltrane/algorithms/discretize.h"
+#include "veltrane/model/table.h"
 
 namespace fuzz_import {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/simplify.h"
-#include "model/coded.h"
-#include "model/ruleset.h"
-#include "model/table.h"
+#include "veltrane/algorithms/simplify.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 

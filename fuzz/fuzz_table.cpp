@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "algorithms/consistency.h"
-#include "model/coded.h"
-#include "model/table.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 

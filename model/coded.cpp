@@ -1,4 +1,4 @@
-#include "model/coded.h"
+#include "veltrane/model/coded.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "model/messages.h"
-#include "model/ruleset.h"
-#include "model/table.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "model/file_output.h"
+#include "veltrane/model/file_output.h"
 
 #include <array>
 #include <atomic>

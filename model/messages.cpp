@@ -1,4 +1,4 @@
-#include "model/messages.h"
+#include "veltrane/model/messages.h"
 
 #include <cstdarg>
 #include <cstdio>

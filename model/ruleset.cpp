@@ -1,4 +1,4 @@
-#include "model/ruleset.h"
+#include "veltrane/model/ruleset.h"
 
 #include <climits>
 

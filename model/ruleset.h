@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/messages.h"
+#include "veltrane/model/messages.h"
 
 namespace veltrane {
 

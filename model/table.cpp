@@ -1,4 +1,4 @@
-#include "model/table.h"
+#include "veltrane/model/table.h"
 
 #include <algorithm>
 #include <array>

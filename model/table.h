@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/messages.h"
-#include "model/progress.h"
+#include "veltrane/model/messages.h"
+#include "veltrane/model/progress.h"
 
 namespace veltrane {
 

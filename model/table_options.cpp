@@ -1,6 +1,6 @@
-#include "model/table_options.h"
+#include "veltrane/model/table_options.h"
 
-#include "model/messages.h"
+#include "veltrane/model/messages.h"
 
 namespace veltrane {
 

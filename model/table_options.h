@@ -1,7 +1,7 @@
 // The per-table settings that the Defaults dialog edits and the algorithms read.
 #pragma once
 
-#include "model/learner_options.h"
+#include "veltrane/model/learner_options.h"
 
 namespace veltrane {
 

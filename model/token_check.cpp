@@ -1,4 +1,4 @@
-#include "model/token_check.h"
+#include "veltrane/model/token_check.h"
 
 namespace veltrane {
 

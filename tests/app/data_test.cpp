@@ -11,8 +11,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "algorithms/arff.h"
-#include "algorithms/discretize.h"
+#include "veltrane/algorithms/arff.h"
+#include "veltrane/algorithms/discretize.h"
 #include "app/commands.h"
 #include "app/data_dialogs.h"
 #include "test_support.h"

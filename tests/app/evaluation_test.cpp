@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "algorithms/evaluation.h"
+#include "veltrane/algorithms/evaluation.h"
 #include "app/commands.h"
 #include "app/eval_commands.h"
 #include "app/eval_doc.h"

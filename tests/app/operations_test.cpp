@@ -8,12 +8,12 @@
 #include <QtTest>
 #include <map>
 
-#include "algorithms/classify.h"
-#include "algorithms/consistency.h"
-#include "algorithms/csv.h"
-#include "algorithms/learning.h"
-#include "algorithms/prepare.h"
-#include "algorithms/simplify.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/csv.h"
+#include "veltrane/algorithms/learning.h"
+#include "veltrane/algorithms/prepare.h"
+#include "veltrane/algorithms/simplify.h"
 #include "app/commands.h"
 #include "app/stat_dlg.h"
 #include "bench/generate.h"

@@ -20,7 +20,7 @@
 #include "app/table_doc.h"
 #include "app/ui_services.h"
 #include "app/worker.h"
-#include "model/messages.h"
+#include "veltrane/model/messages.h"
 
 namespace veltrane::app::test {
 

@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "algorithms/classify.h"
-#include "algorithms/learning.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/learning.h"
 #include "app/commands.h"
 #include "app/pick_dlg.h"
 #include "app/stat_dlg.h"

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "algorithms/api.h"
-#include "algorithms/consistency.h"
-#include "algorithms/learning.h"
+#include "veltrane/algorithms/api.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/learning.h"
 
 using namespace veltrane;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/classify.h"
-#include "model/coded.h"
-#include "model/ruleset.h"
-#include "model/table.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 

@@ -2,8 +2,8 @@
 // and the refusals of the Rule Accuracy Test.
 #include <gtest/gtest.h>
 
-#include "algorithms/classify.h"
-#include "model/coded.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/model/coded.h"
 
 using namespace veltrane;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/coded.h"
+#include "veltrane/model/coded.h"
 
 using namespace veltrane;
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "algorithms/consistency.h"
-#include "model/coded.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/model/coded.h"
 
 using namespace veltrane;
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "algorithms/csv.h"
-#include "model/table.h"
+#include "veltrane/algorithms/csv.h"
+#include "veltrane/model/table.h"
 #include "text_compare.h"
 
 using namespace veltrane;

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "algorithms/arff.h"
-#include "algorithms/discretize.h"
-#include "model/table.h"
+#include "veltrane/algorithms/arff.h"
+#include "veltrane/algorithms/discretize.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 

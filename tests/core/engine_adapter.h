@@ -8,17 +8,17 @@
 #include <utility>
 #include <vector>
 
-#include "algorithms/aq.h"
-#include "algorithms/checker.h"
-#include "algorithms/classify.h"
-#include "algorithms/cn2.h"
-#include "algorithms/consistency.h"
-#include "algorithms/coverage.h"
-#include "algorithms/simplify.h"
-#include "learn_reference.h"
-#include "model/coded.h"
-#include "model/ruleset.h"
-#include "model/table.h"
+#include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/checker.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/cn2.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/simplify.h"
+#include "reference/learn_reference.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane::adapter {
 

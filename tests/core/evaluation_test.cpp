@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "algorithms/evaluation.h"
-#include "algorithms/prepare.h"
+#include "veltrane/algorithms/evaluation.h"
+#include "veltrane/algorithms/prepare.h"
 
 using namespace veltrane;
 

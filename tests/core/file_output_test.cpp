@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "model/file_output.h"
+#include "veltrane/model/file_output.h"
 
 namespace fs = std::filesystem;
 using namespace veltrane;

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "algorithms/arff.h"
-#include "algorithms/delimited.h"
-#include "algorithms/table_value.h"
-#include "model/table.h"
+#include "veltrane/algorithms/arff.h"
+#include "veltrane/algorithms/delimited.h"
+#include "veltrane/algorithms/table_value.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 using namespace std::string_literals;

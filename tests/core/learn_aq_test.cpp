@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/aq.h"
-#include "algorithms/consistency.h"
-#include "algorithms/learning.h"
+#include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/learning.h"
 
 using namespace veltrane;
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/cn2.h"
-#include "algorithms/learning.h"
-#include "learn_reference.h"
+#include "veltrane/algorithms/cn2.h"
+#include "veltrane/algorithms/learning.h"
+#include "reference/learn_reference.h"
 
 using namespace veltrane;
 

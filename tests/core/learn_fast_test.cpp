@@ -6,12 +6,12 @@
 #include <random>
 #include <string>
 
-#include "algorithms/aq.h"
-#include "algorithms/cn2.h"
-#include "algorithms/consistency.h"
-#include "algorithms/coverage.h"
-#include "algorithms/simplify.h"
-#include "learn_reference.h"
+#include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/cn2.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/simplify.h"
+#include "reference/learn_reference.h"
 
 using namespace veltrane;
 

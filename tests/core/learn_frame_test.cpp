@@ -5,8 +5,8 @@
 #include <regex>
 #include <string>
 
-#include "algorithms/consistency.h"
-#include "algorithms/learning.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/learning.h"
 
 using namespace veltrane;
 

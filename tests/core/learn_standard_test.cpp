@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/aq.h"
-#include "algorithms/cn2.h"
-#include "algorithms/cn2_standard.h"
-#include "algorithms/learning.h"
-#include "algorithms/ripper.h"
-#include "algorithms/rule_learners.h"
-#include "model/ruleset.h"
+#include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/cn2.h"
+#include "veltrane/algorithms/cn2_standard.h"
+#include "veltrane/algorithms/learning.h"
+#include "veltrane/algorithms/ripper.h"
+#include "veltrane/algorithms/rule_learners.h"
+#include "veltrane/model/ruleset.h"
 
 using namespace veltrane;
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "algorithms/consistency.h"
-#include "algorithms/simplify.h"
-#include "model/coded.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/simplify.h"
+#include "veltrane/model/coded.h"
 
 using namespace veltrane;
 

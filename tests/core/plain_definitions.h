@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine_adapter.h"
-#include "model/coded.h"
-#include "model/ruleset.h"
-#include "model/table.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane::plain {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "algorithms/classify.h"
-#include "algorithms/prepare.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/prepare.h"
 
 using namespace veltrane;
 

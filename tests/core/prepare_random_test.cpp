@@ -2,8 +2,8 @@
 
 #include <numeric>
 
-#include "algorithms/prepare.h"
-#include "algorithms/random.h"
+#include "veltrane/algorithms/prepare.h"
+#include "veltrane/algorithms/random.h"
 
 using namespace veltrane;
 

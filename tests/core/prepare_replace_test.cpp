@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "algorithms/prepare.h"
+#include "veltrane/algorithms/prepare.h"
 
 using namespace veltrane;
 

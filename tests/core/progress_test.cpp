@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/classify.h"
-#include "algorithms/consistency.h"
-#include "algorithms/csv.h"
-#include "algorithms/learning.h"
-#include "algorithms/prepare.h"
-#include "algorithms/report.h"
-#include "algorithms/simplify.h"
-#include "model/progress.h"
-#include "model/ruleset.h"
-#include "model/table.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/csv.h"
+#include "veltrane/algorithms/learning.h"
+#include "veltrane/algorithms/prepare.h"
+#include "veltrane/algorithms/report.h"
+#include "veltrane/algorithms/simplify.h"
+#include "veltrane/model/progress.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 

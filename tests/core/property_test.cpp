@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine_adapter.h"
-#include "learn_reference.h"
+#include "reference/learn_reference.h"
 #include "plain_definitions.h"
 #include "property_harness.h"
 #include "random_table.h"

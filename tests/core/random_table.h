@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/table.h"
+#include "veltrane/model/table.h"
 
 namespace veltrane::property {
 

@@ -1,8 +1,8 @@
 // Whole statistics reports of small runs, written out by hand.
 #include <gtest/gtest.h>
 
-#include "algorithms/classify.h"
-#include "algorithms/report.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/report.h"
 
 using namespace veltrane;
 

@@ -4,12 +4,12 @@
 // cannot hold is refused before learning, naming the name or value.
 #include <gtest/gtest.h>
 
-#include "algorithms/checker.h"
-#include "algorithms/classify.h"
-#include "algorithms/learning.h"
-#include "model/ruleset.h"
-#include "model/table.h"
-#include "model/token_check.h"
+#include "veltrane/algorithms/checker.h"
+#include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/learning.h"
+#include "veltrane/model/ruleset.h"
+#include "veltrane/model/table.h"
+#include "veltrane/model/token_check.h"
 
 using namespace veltrane;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ruleset.h"
+#include "veltrane/model/ruleset.h"
 
 using namespace veltrane;
 

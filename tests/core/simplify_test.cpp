@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "algorithms/simplify.h"
+#include "veltrane/algorithms/simplify.h"
 
 using namespace veltrane;
 

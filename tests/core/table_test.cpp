@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/table.h"
+#include "veltrane/model/table.h"
 
 using namespace veltrane;
 

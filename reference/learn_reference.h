@@ -11,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
-#include "algorithms/simplify.h"
-#include "model/coded.h"
-#include "model/table.h"
-#include "model/table_options.h"
+#include "veltrane/algorithms/simplify.h"
+#include "veltrane/model/coded.h"
+#include "veltrane/model/table.h"
+#include "veltrane/model/table_options.h"
 
 namespace veltrane::reference {
 
