@@ -286,6 +286,7 @@ void Cn2Search::Deactivate(const ExampleSet& covered)
         if (active_[static_cast<size_t>(k)]) {
             active_[static_cast<size_t>(k)] = 0;
             --activeCount_;
+            deactivated_.push_back(k);
             // The example moves from its decision's active slot to the other one.
             const int* row = table_.row(k);
             const int activeSlot = key_[static_cast<size_t>(k)]--;
@@ -395,7 +396,7 @@ void Cn2Search::StartSearch()
         rank_.assign(valueWanted_.size(), 0);
         firstActive_.assign(valueWanted_.size(), -1);
         rootDirty_.assign(valueWanted_.size(), 1);
-        rootFigures_.assign(valueWanted_.size(), Run{});
+        rootFigures_.assign(valueWanted_.size(), Figures{});
         activeValues_.assign(static_cast<size_t>(columns_), {});
         valuesDirty_.assign(static_cast<size_t>(columns_), 1);
     }
@@ -494,8 +495,7 @@ void Cn2Search::MemberFigures(Member& member) const
     std::vector<int> row(static_cast<size_t>(slots_), 0);
     for (int k : member.cover)
         ++row[static_cast<size_t>(key_[static_cast<size_t>(k)])];
-    int covered = 0;
-    ComputeFigures(row.data(), member.activeCovered, covered, member.entropy, member.significance);
+    ComputeFigures(row.data(), member.activeCovered, member.covered, member.entropy, member.significance);
 }
 
 namespace {
@@ -670,34 +670,193 @@ double Cn2Search::SignificanceTerm(int c, int n, int j) const
     return p * std::log10(p / q);
 }
 
+void Cn2Search::FillCover(Member& child) const
+{
+    if (child.parent < 0)
+        return;
+    const std::vector<int>& from = previous_[static_cast<size_t>(child.parent)].cover;
+    child.parent = -1;
+    if (child.covered == 0)
+        return;
+    if (static_cast<int>(from.size()) == examples_) {
+        // Below a complex that covers everything: the examples of the value.
+        child.cover.reserve(static_cast<size_t>(child.covered));
+        index_.AppendExamples(child.column, child.value, child.cover);
+        return;
+    }
+    child.cover.resize(from.size() + 1);
+    const int* codes = index_.columnCodes(child.column);
+    int* out = child.cover.data();
+    for (int k : from) {
+        *out = k;
+        out += codes[k] == child.value;
+    }
+    child.cover.resize(static_cast<size_t>(out - child.cover.data()));
+}
+
+const int* Cn2Search::PairRows(const Member& m, const int* complex) const
+{
+    if (m.conditions != 1 || pairCounts_.empty())
+        return nullptr;
+    int only = 0;
+    while (only == decision_ || complex[only] == 0)
+        ++only;
+    const int from = wantedStart_[static_cast<size_t>(only)];
+    if (complex[only] <= 0 || from + complex[only] >= wantedStart_[static_cast<size_t>(only) + 1])
+        return nullptr;
+    const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
+    return pairCounts_.data() + static_cast<size_t>(from + complex[only]) * selectors * static_cast<size_t>(slots_);
+}
+
+bool Cn2Search::CountsWhole(const Member& m, const int* complex) const
+{
+    // The empty complex covers every example, and with few values a complex
+    // of one selector the examples with its value: their counts are kept up
+    // to date. Otherwise a large cover is counted in one pass over its rows
+    // into a table of every selector, a small one column by column, touching
+    // only the values it meets.
+    if ((m.conditions == 0 && m.covered == examples_) || PairRows(m, complex))
+        return false;
+    const std::int64_t selectors = wantedStart_[static_cast<size_t>(columns_)];
+    return static_cast<std::int64_t>(m.covered) * (columns_ - m.conditions) >= selectors * slots_ / 2;
+}
+
+void Cn2Search::AssignCountTable(int p, Scratch& sc)
+{
+    sc.entry = -1;
+    sc.fresh = false;
+    const Member& m = members_[static_cast<size_t>(p)];
+    const int* complex = beam_.row(p);
+    if (!CountsWhole(m, complex))
+        return;
+    // Beams repeat from one search to the next, and between searches only
+    // the examples of the last rule go inactive: the table of a complex seen
+    // before is brought up to date instead of counted again.
+    auto range = cacheIndex_.equal_range(m.hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        CountTable& e = cache_[static_cast<size_t>(it->second)];
+        if (std::equal(e.complex.begin(), e.complex.end(), complex)) {
+            e.used = passStamp_;
+            sc.entry = it->second;
+            return;
+        }
+    }
+    const size_t slots = static_cast<size_t>(slots_);
+    const size_t cells = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]) * slots;
+    const size_t bytes = (cells + static_cast<size_t>(m.covered) + static_cast<size_t>(columns_)) * sizeof(int) +
+                         cells / slots * (sizeof(Figures) + 1);
+    int victim = -1;
+    if (cacheBytes_ + bytes <= kCacheBytes) {
+        victim = static_cast<int>(cache_.size());
+        cache_.emplace_back();
+    } else {
+        uint64_t oldest = passStamp_;
+        for (size_t i = 0; i < cache_.size(); ++i)
+            if (cache_[i].used < oldest) {
+                oldest = cache_[i].used;
+                victim = static_cast<int>(i);
+            }
+        if (victim < 0)
+            return;
+        CountTable& e = cache_[static_cast<size_t>(victim)];
+        auto old = cacheIndex_.equal_range(e.hash);
+        for (auto it = old.first; it != old.second; ++it)
+            if (it->second == victim) {
+                cacheIndex_.erase(it);
+                break;
+            }
+        cacheBytes_ -= (e.table.size() + e.cover.size() + e.complex.size()) * sizeof(int) +
+                       e.figures.size() * (sizeof(Figures) + 1);
+    }
+    CountTable& e = cache_[static_cast<size_t>(victim)];
+    e.hash = m.hash;
+    e.complex.assign(complex, complex + columns_);
+    e.cover.clear();
+    e.table.assign(cells, 0);
+    e.figures.resize(cells / slots);
+    e.dirty.assign(cells / slots, 1);
+    e.used = passStamp_;
+    cacheBytes_ += bytes;
+    cacheIndex_.emplace(m.hash, victim);
+    sc.entry = victim;
+    sc.fresh = true;
+}
+
 void Cn2Search::SpecializeMember(int p, Scratch& sc)
 {
     sc.runs.clear();
     const int* complex = beam_.row(p);
-    const Member& m = members_[static_cast<size_t>(p)];
+    Member& member = members_[static_cast<size_t>(p)];
+    CountTable* entry = sc.entry >= 0 ? &cache_[static_cast<size_t>(sc.entry)] : nullptr;
+    if (entry && !sc.fresh && member.parent >= 0) {
+        member.cover = entry->cover;
+        member.parent = -1;
+    }
+    FillCover(member);
+    const Member& m = member;
     const std::vector<int>& covered = m.cover;
     const int coverSize = static_cast<int>(covered.size());
-    // The empty complex covers every example, and a complex of one selector
-    // the examples with its value: their counts are kept up to date.
     const bool empty = m.conditions == 0 && coverSize == examples_;
     const size_t slots = static_cast<size_t>(slots_);
     const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
-    const int* pairRows = nullptr;
-    if (m.conditions == 1 && !pairCounts_.empty()) {
-        int only = 0;
-        while (only == decision_ || complex[only] == 0)
-            ++only;
-        if (complex[only] > 0 &&
-            wantedStart_[static_cast<size_t>(only)] + complex[only] < wantedStart_[static_cast<size_t>(only) + 1])
-            pairRows = pairCounts_.data() +
-                       static_cast<size_t>(wantedStart_[static_cast<size_t>(only)] + complex[only]) * selectors * slots;
-    }
+    const int* pairRows = PairRows(m, complex);
     const bool kept = empty || pairRows;
-    if (!kept && sc.counts.empty()) {
+    const int* key = key_.data();
+    const bool whole = CountsWhole(m, complex);
+    int* table = nullptr;
+    if (whole) {
+        const int* start = wantedStart_.data();
+        const int columns = columns_;
+        if (entry && !sc.fresh) {
+            // Examples that went inactive since the table was made move to their inactive slots.
+            table = entry->table.data();
+            for (size_t i = entry->synced; i < deactivated_.size(); ++i) {
+                const int k = deactivated_[i];
+                if (!std::binary_search(entry->cover.begin(), entry->cover.end(), k))
+                    continue;
+                const int* row = table_.row(k);
+                int* cells = table + key[k];
+                char* dirty = entry->dirty.data();
+                for (int c = 0; c < columns; ++c) {
+                    const size_t selector = static_cast<size_t>(start[c] + std::max(row[c], 0));
+                    int* cell = cells + selector * slots;
+                    ++cell[0];
+                    --cell[1];
+                    dirty[selector] = 1;
+                }
+            }
+        } else {
+            if (entry) {
+                table = entry->table.data();
+                entry->cover = covered;
+            } else {
+                if (sc.table.size() != selectors * slots)
+                    sc.table.assign(selectors * slots, 0);
+                table = sc.table.data();
+            }
+            for (int k : covered) {
+                const int* row = table_.row(k);
+                int* cells = table + key[k];
+                for (int c = 0; c < columns; ++c)
+                    ++cells[static_cast<size_t>(start[c] + std::max(row[c], 0)) * slots];
+            }
+        }
+        if (entry)
+            entry->synced = deactivated_.size();
+    } else if (!kept && sc.counts.empty()) {
         sc.counts.assign(static_cast<size_t>(largestValue_ + 1) * slots, 0);
         sc.seen.assign(static_cast<size_t>(largestValue_ + 1), 0);
     }
-    const int* key = key_.data();
+    // Figures kept with the counts: below the empty complex, and with a kept table.
+    Figures* known = nullptr;
+    char* knownDirty = nullptr;
+    if (empty && !rootDirty_.empty()) {
+        known = rootFigures_.data();
+        knownDirty = rootDirty_.data();
+    } else if (entry) {
+        known = entry->figures.data();
+        knownDirty = entry->dirty.data();
+    }
     size_t nextExcluded = 0;
     for (int a = 0; a < columns_; ++a) {
         if (a == decision_ || complex[a] != 0)
@@ -723,6 +882,8 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc)
             rows = baseCounts_.data() + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)]) * slots;
         } else if (pairRows) {
             rows = pairRows + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)]) * slots;
+        } else if (whole) {
+            rows = table + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)]) * slots;
         } else {
             // One pass over the cover counts every value of column a by decision and activity.
             int* cells = sc.counts.data();
@@ -743,17 +904,18 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc)
             int cov = 0;
             for (size_t slot = 0; slot < slots; ++slot)
                 cov += row[slot];
-            if (empty && !rootDirty_.empty()) {
-                // Below the empty complex the figures of a selector change only
-                // when one of its examples goes inactive.
+            if (known) {
+                // Kept figures change only when one of the selector's examples goes inactive.
                 const size_t selector = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + v);
-                if (rootDirty_[selector]) {
-                    ComputeFigures(row, run.activeCovered, run.covered, run.entropy, run.significance);
-                    rootFigures_[selector] = run;
-                    rootDirty_[selector] = 0;
-                } else {
-                    run = rootFigures_[selector];
+                Figures& f = known[selector];
+                if (knownDirty[selector]) {
+                    ComputeFigures(row, f.activeCovered, f.covered, f.entropy, f.significance);
+                    knownDirty[selector] = 0;
                 }
+                run.entropy = f.entropy;
+                run.significance = f.significance;
+                run.activeCovered = f.activeCovered;
+                run.covered = f.covered;
             } else if (cov == coverSize) {
                 // The value holds on the whole cover: the complex's own figures.
                 run.entropy = m.entropy;
@@ -780,7 +942,7 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc)
             run.count = count;
             sc.runs.push_back(run);
         };
-        if (kept || sc.touched.size() * 4 >= values.size()) {
+        if (kept || whole || sc.touched.size() * 4 >= values.size()) {
             // Value by value in list order; neighbouring candidates that cover
             // nothing are joined into one run.
             int openFrom = -1, openCount = 0;
@@ -835,7 +997,7 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc)
             const int end = static_cast<int>(values.size());
             nothing(from, (end - from) - excludedIn(from, end));
         }
-        if (!kept) {
+        if (!kept && !whole) {
             // Clear the rows that were counted.
             char* seen = sc.seen.data();
             int* cells = sc.counts.data();
@@ -845,6 +1007,8 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc)
             }
         }
     }
+    if (whole && !entry)
+        std::fill(sc.table.begin(), sc.table.end(), 0);
 }
 
 void Cn2Search::BuildRuns(std::vector<Run>& runs)
@@ -918,17 +1082,20 @@ void Cn2Search::BuildRuns(std::vector<Run>& runs)
         if (used[static_cast<size_t>(p)])
             work.push_back(p);
     // The complexes are specialised independently; their runs join in beam order.
+    ++passStamp_;
+    for (int p : work)
+        AssignCountTable(p, scratch_[static_cast<size_t>(p)]);
     // Threads pay off only for large covers.
     std::int64_t effort = 0;
     for (int p : work) {
         const Member& m = members_[static_cast<size_t>(p)];
-        effort += static_cast<std::int64_t>(m.cover.size()) * (columns_ - m.conditions);
+        effort += static_cast<std::int64_t>(m.covered) * (columns_ - m.conditions);
     }
     const auto specialize = [&](size_t i) {
         const int p = work[i];
         SpecializeMember(p, scratch_[static_cast<size_t>(p)]);
     };
-    if (effort >= (std::int64_t(1) << 18) && work.size() > 1) {
+    if (effort >= (std::int64_t(1) << 21) && work.size() > 1) {
         ParallelFor(work.size(), specialize);
     } else {
         for (size_t i = 0; i < work.size(); ++i)
@@ -1034,20 +1201,11 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
             complex[static_cast<size_t>(run.column)] = value;
             next.push_back(complex.data());
             Member& child = members[i];
-            if (run.covered > 0) {
-                const int* codes = index_.columnCodes(run.column);
-                if (static_cast<int>(parent.cover.size()) == examples_) {
-                    // Below a complex that covers everything: the examples of the value.
-                    child.cover.reserve(static_cast<size_t>(run.covered));
-                    index_.AppendExamples(run.column, value, child.cover);
-                } else {
-                    child.cover.resize(static_cast<size_t>(run.covered));
-                    int* out = child.cover.data();
-                    for (int k : parent.cover)
-                        if (codes[k] == value)
-                            *out++ = k;
-                }
-            }
+            // The cover is filled when the child is specialised.
+            child.parent = run.parent;
+            child.column = run.column;
+            child.value = value;
+            child.covered = run.covered;
             child.hash = parent.hash + Mix(run.column, value);
             child.conditions = parent.conditions + 1;
             child.activeCovered = run.activeCovered;
@@ -1058,6 +1216,7 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
         }
         NextDistances(next, parents, addedColumns);
         beam_ = std::move(next);
+        previous_ = std::move(members_);
         members_ = std::move(members);
 
         int pick = -1;

@@ -119,9 +119,21 @@ private:
         int activeCovered = 0;
         int covered = 0;
     };
+    struct Figures {
+        double entropy = 0;
+        double significance = 0;
+        int activeCovered = 0;
+        int covered = 0;
+    };
     // Per beam complex: its cover, hash, figures, and where it came from.
     struct Member {
         std::vector<int> cover;  // covered examples, ascending
+        int covered = 0;         // their number
+        // Until the cover is filled: the complex in the previous beam that
+        // this one adds column = value to.
+        int parent = -1;
+        int column = 0;
+        int value = 0;
         uint64_t hash = 0;
         int conditions = 0;
         int activeCovered = 0;
@@ -134,6 +146,9 @@ private:
         std::vector<int> touched;  // values met in the cover
         std::vector<char> seen;    // per value, whether it is in touched
         std::vector<int> met;      // ranks of the touched values among the active ones
+        std::vector<int> table;    // rows of every selector, for a large cover
+        int entry = -1;            // the kept table used instead, or -1
+        bool fresh = false;        // whether that table is still to be counted
         std::vector<std::pair<int, int>> excluded;  // (column, value) left out, by column
         std::vector<Run> runs;
     };
@@ -149,6 +164,29 @@ private:
     static size_t Triangle(int n) { return static_cast<size_t>(n) * static_cast<size_t>(n + 1) / 2; }
     void BuildRuns(std::vector<Run>& runs);
     void SpecializeMember(int p, Scratch& scratch);
+    void FillCover(Member& member) const;
+    const int* PairRows(const Member& m, const int* complex) const;
+    bool CountsWhole(const Member& m, const int* complex) const;
+    void AssignCountTable(int p, Scratch& scratch);
+
+    // The counts of a complex over every selector, kept from one search to
+    // the next and brought up to date with the examples gone inactive since.
+    struct CountTable {
+        uint64_t hash = 0;
+        std::vector<int> complex;
+        std::vector<int> cover;
+        std::vector<int> table;
+        std::vector<Figures> figures;  // per selector, with dirty[selector] == 0
+        std::vector<char> dirty;
+        size_t synced = 0;  // deactivated_ entries already applied
+        uint64_t used = 0;  // passStamp_ of the last use
+    };
+    static constexpr size_t kCacheBytes = size_t(64) << 20;
+    std::vector<CountTable> cache_;
+    std::unordered_multimap<uint64_t, int> cacheIndex_;
+    size_t cacheBytes_ = 0;
+    uint64_t passStamp_ = 0;
+    std::vector<int> deactivated_;  // the examples in the order they went inactive
     int RunValue(const Run& run, int offset) const;
     void NextDistances(const ComplexList& next, const std::vector<int>& parents, const std::vector<int>& columns);
     void FullDistances();
@@ -174,6 +212,7 @@ private:
 
     ComplexList beam_;
     std::vector<Member> members_;
+    std::vector<Member> previous_;  // the beam before, until the covers are filled
     // Per pair of beam complexes (row-major, beam size squared): the number of
     // columns in which they differ, and when that is at most 2 the columns.
     std::vector<int> distance_;
@@ -183,7 +222,7 @@ private:
     std::vector<int> firstActive_;  // per selector, the first active example with it, or -1
     std::vector<char> valuesDirty_;  // per column, whether activeValues_ must be found again
     std::vector<std::pair<int, int>> moved_;  // (column, value) whose first active example went inactive
-    std::vector<Run> rootFigures_;  // per selector, its figures below the empty complex
+    std::vector<Figures> rootFigures_;  // per selector, its figures below the empty complex
     std::vector<char> rootDirty_;   // per selector, whether rootFigures_ is out of date
 
     std::vector<Scratch> scratch_;
