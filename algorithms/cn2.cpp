@@ -299,7 +299,10 @@ void Cn2Search::Deactivate(const ExampleSet& covered)
                 if (!firstActive_.empty() && firstActive_[selector] == k)
                     moved_.emplace_back(a, std::max(row[a], 0));
                 if (!rootDirty_.empty())
-                    rootDirty_[selector] = 1;
+                    if (!rootDirty_[selector]) {
+                        rootDirty_[selector] = 1;
+                        rootDirtyList_.push_back(static_cast<int>(selector));
+                    }
             }
             if (pairCounts_.empty())
                 continue;
@@ -396,6 +399,7 @@ void Cn2Search::StartSearch()
         rank_.assign(valueWanted_.size(), 0);
         firstActive_.assign(valueWanted_.size(), -1);
         rootDirty_.assign(valueWanted_.size(), 1);
+        rootColumnStale_.assign(static_cast<size_t>(columns_), 0);
         rootFigures_.assign(valueWanted_.size(), Figures{});
         activeValues_.assign(static_cast<size_t>(columns_), {});
         valuesDirty_.assign(static_cast<size_t>(columns_), 1);
@@ -439,6 +443,7 @@ void Cn2Search::StartSearch()
                               v);
             for (size_t r = 0; r < values.size(); ++r)
                 rank_[static_cast<size_t>(from + values[r])] = static_cast<int>(r) + 1;
+            rootColumnStale_[static_cast<size_t>(a)] = 1;
         }
         i = end;
     }
@@ -449,6 +454,7 @@ void Cn2Search::StartSearch()
         if (a == decision_ || !valuesDirty_[static_cast<size_t>(a)])
             continue;
         valuesDirty_[static_cast<size_t>(a)] = 0;
+        rootStale_ = true;
         if (!listed) {
             for (int k = 0; k < examples_; ++k)
                 if (active_[static_cast<size_t>(k)])
@@ -718,7 +724,7 @@ bool Cn2Search::CountsWhole(const Member& m, const int* complex) const
     if ((m.conditions == 0 && m.covered == examples_) || PairRows(m, complex))
         return false;
     const std::int64_t selectors = wantedStart_[static_cast<size_t>(columns_)];
-    return static_cast<std::int64_t>(m.covered) * (columns_ - m.conditions) >= selectors * slots_ / 2;
+    return static_cast<std::int64_t>(m.covered) * (columns_ - m.conditions) >= selectors * slots_ / 8;
 }
 
 void Cn2Search::AssignCountTable(int p, Scratch& sc)
@@ -782,9 +788,8 @@ void Cn2Search::AssignCountTable(int p, Scratch& sc)
     sc.fresh = true;
 }
 
-void Cn2Search::SpecializeMember(int p, Scratch& sc)
+void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int onlyColumn)
 {
-    sc.runs.clear();
     const int* complex = beam_.row(p);
     Member& member = members_[static_cast<size_t>(p)];
     CountTable* entry = sc.entry >= 0 ? &cache_[static_cast<size_t>(sc.entry)] : nullptr;
@@ -858,7 +863,7 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc)
         knownDirty = entry->dirty.data();
     }
     size_t nextExcluded = 0;
-    for (int a = 0; a < columns_; ++a) {
+    for (int a = onlyColumn < 0 ? 0 : onlyColumn; a < (onlyColumn < 0 ? columns_ : onlyColumn + 1); ++a) {
         if (a == decision_ || complex[a] != 0)
             continue;
         const std::vector<int>& values = activeValues_[static_cast<size_t>(a)];
@@ -929,7 +934,7 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc)
             run.column = a;
             run.value = v;
             run.count = 1;
-            sc.runs.push_back(run);
+            out.push_back(run);
         };
         // A run of count candidates that cover nothing, from rank `from` (0-based) on.
         const auto nothing = [&](int from, int count) {
@@ -940,7 +945,7 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc)
             run.column = a;
             run.value = -from;
             run.count = count;
-            sc.runs.push_back(run);
+            out.push_back(run);
         };
         if (kept || whole || sc.touched.size() * 4 >= values.size()) {
             // Value by value in list order; neighbouring candidates that cover
@@ -951,9 +956,9 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc)
                 if (excludedEnd > nextExcluded && isExcluded(v))
                     continue;
                 const int* row = rows + static_cast<size_t>(v) * slots;
-                bool any = false;
-                for (size_t slot = 0; slot < slots && !any; ++slot)
-                    any = row[slot] != 0;
+                int any = 0;
+                for (size_t slot = 0; slot < slots; ++slot)
+                    any |= row[slot];
                 if (!any) {
                     if (openFrom < 0)
                         openFrom = r;
@@ -1011,7 +1016,7 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc)
         std::fill(sc.table.begin(), sc.table.end(), 0);
 }
 
-void Cn2Search::BuildRuns(std::vector<Run>& runs)
+const std::vector<Cn2Search::Run>* Cn2Search::BuildRuns(std::vector<Run>& runs)
 {
     runs.clear();
     const int beamSize = beam_.size();
@@ -1024,7 +1029,6 @@ void Cn2Search::BuildRuns(std::vector<Run>& runs)
         const Member& m = members_[static_cast<size_t>(p)];
         Scratch& sc = scratch_[static_cast<size_t>(p)];
         sc.excluded.clear();
-        sc.runs.clear();
         if (EqualsStored(m.hash, complex, -1, 0)) {
             skipped[static_cast<size_t>(p)] = 1;
             continue;
@@ -1081,6 +1085,87 @@ void Cn2Search::BuildRuns(std::vector<Run>& runs)
     for (int p = 0; p < beamSize; ++p)
         if (used[static_cast<size_t>(p)])
             work.push_back(p);
+    if (work.size() == 1 && members_[static_cast<size_t>(work[0])].conditions == 0 &&
+        members_[static_cast<size_t>(work[0])].covered == examples_ && !rootDirty_.empty()) {
+        // The empty complex: its candidates stay in place from one search to
+        // the next while the value orders and the stored rules of one selector
+        // do; only the figures of selectors whose examples went inactive change.
+        Scratch& sc = scratch_[static_cast<size_t>(work[0])];
+        const size_t selectors = rootDirty_.size();
+        if (rootStale_) {
+            rootRuns_.clear();
+            rootSeg_.assign(static_cast<size_t>(columns_) + 1, 0);
+            for (int a = 0; a < columns_; ++a) {
+                rootSeg_[static_cast<size_t>(a)] = static_cast<int>(rootRuns_.size());
+                SpecializeMember(work[0], sc, rootRuns_, a);
+            }
+            rootSeg_[static_cast<size_t>(columns_)] = static_cast<int>(rootRuns_.size());
+            rootStale_ = false;
+            rootRunOf_.assign(selectors, -1);
+            for (size_t i = 0; i < rootRuns_.size(); ++i)
+                rootRunOf_[static_cast<size_t>(wantedStart_[static_cast<size_t>(rootRuns_[i].column)] + rootRuns_[i].value)] =
+                    static_cast<int>(i);
+        } else {
+            // Columns whose exclusions changed are made again too.
+            std::vector<std::pair<int, int>> changed;
+            std::set_symmetric_difference(sc.excluded.begin(), sc.excluded.end(), rootExcluded_.begin(),
+                                          rootExcluded_.end(), std::back_inserter(changed));
+            for (const auto& e : changed)
+                rootColumnStale_[static_cast<size_t>(e.first)] = 1;
+            std::vector<Run> part;
+            int shiftedFrom = -1;
+            for (int a = 0; a < columns_; ++a) {
+                if (!rootColumnStale_[static_cast<size_t>(a)])
+                    continue;
+                rootColumnStale_[static_cast<size_t>(a)] = 0;
+                part.clear();
+                SpecializeMember(work[0], sc, part, a);
+                const int from = rootSeg_[static_cast<size_t>(a)];
+                const int to = rootSeg_[static_cast<size_t>(a) + 1];
+                for (int i = from; i < to; ++i)
+                    rootRunOf_[static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + rootRuns_[static_cast<size_t>(i)].value)] = -1;
+                const int delta = static_cast<int>(part.size()) - (to - from);
+                if (delta == 0) {
+                    std::copy(part.begin(), part.end(), rootRuns_.begin() + from);
+                } else {
+                    rootRuns_.erase(rootRuns_.begin() + from, rootRuns_.begin() + to);
+                    rootRuns_.insert(rootRuns_.begin() + from, part.begin(), part.end());
+                    for (int c = a + 1; c <= columns_; ++c)
+                        rootSeg_[static_cast<size_t>(c)] += delta;
+                    if (shiftedFrom < 0)
+                        shiftedFrom = from;
+                }
+                for (int i = from; i < from + static_cast<int>(part.size()); ++i)
+                    rootRunOf_[static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + rootRuns_[static_cast<size_t>(i)].value)] = i;
+            }
+            if (shiftedFrom >= 0)
+                for (size_t i = static_cast<size_t>(shiftedFrom); i < rootRuns_.size(); ++i)
+                    rootRunOf_[static_cast<size_t>(wantedStart_[static_cast<size_t>(rootRuns_[i].column)] + rootRuns_[i].value)] =
+                        static_cast<int>(i);
+            for (int selector : rootDirtyList_) {
+                if (!rootDirty_[static_cast<size_t>(selector)])
+                    continue;
+                rootDirty_[static_cast<size_t>(selector)] = 0;
+                const int i = rootRunOf_[static_cast<size_t>(selector)];
+                if (i < 0)
+                    continue;
+                Figures& f = rootFigures_[static_cast<size_t>(selector)];
+                ComputeFigures(baseCounts_.data() + static_cast<size_t>(selector) * static_cast<size_t>(slots_),
+                               f.activeCovered, f.covered, f.entropy, f.significance);
+                Run& run = rootRuns_[static_cast<size_t>(i)];
+                run.entropy = f.entropy;
+                run.significance = f.significance;
+                run.activeCovered = f.activeCovered;
+                run.covered = f.covered;
+            }
+        }
+        rootExcluded_ = sc.excluded;
+        rootDirtyList_.clear();
+        if (static_cast<std::int64_t>(rootRuns_.size()) <= cap_)
+            return &rootRuns_;
+        runs.assign(rootRuns_.begin(), rootRuns_.begin() + static_cast<std::ptrdiff_t>(cap_));
+        return &runs;
+    }
     // The complexes are specialised independently; their runs join in beam order.
     ++passStamp_;
     for (int p : work)
@@ -1091,27 +1176,31 @@ void Cn2Search::BuildRuns(std::vector<Run>& runs)
         const Member& m = members_[static_cast<size_t>(p)];
         effort += static_cast<std::int64_t>(m.covered) * (columns_ - m.conditions);
     }
-    const auto specialize = [&](size_t i) {
-        const int p = work[i];
-        SpecializeMember(p, scratch_[static_cast<size_t>(p)]);
-    };
     if (effort >= (std::int64_t(1) << 21) && work.size() > 1) {
-        ParallelFor(work.size(), specialize);
-    } else {
-        for (size_t i = 0; i < work.size(); ++i)
-            specialize(i);
-    }
-    std::int64_t total = 0;
-    for (int p : work) {
-        for (const Run& run : scratch_[static_cast<size_t>(p)].runs) {
-            if (total >= cap_)
-                return;
-            runs.push_back(run);
-            if (total + run.count > cap_)
-                runs.back().count = static_cast<int>(cap_ - total);
-            total += runs.back().count;
+        ParallelFor(work.size(), [&](size_t i) {
+            Scratch& sc = scratch_[static_cast<size_t>(work[i])];
+            sc.runs.clear();
+            SpecializeMember(work[i], sc, sc.runs);
+        });
+        for (int p : work) {
+            const std::vector<Run>& part = scratch_[static_cast<size_t>(p)].runs;
+            runs.insert(runs.end(), part.begin(), part.end());
         }
+    } else {
+        for (int p : work)
+            SpecializeMember(p, scratch_[static_cast<size_t>(p)], runs);
     }
+    // The list holds at most cap_ candidates: the first ones.
+    std::int64_t total = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (total + runs[i].count >= cap_) {
+            runs[i].count = static_cast<int>(cap_ - total);
+            runs.resize(runs[i].count > 0 ? i + 1 : i);
+            break;
+        }
+        total += runs[i].count;
+    }
+    return &runs;
 }
 
 int Cn2Search::RunValue(const Run& run, int offset) const
@@ -1141,8 +1230,7 @@ std::vector<BeamCandidate> Cn2Search::SpecializeBeam()
 void Cn2Search::SpecializeBeam(std::vector<BeamCandidate>& out)
 {
     out.clear();
-    BuildRuns(runs_);
-    for (const Run& run : runs_)
+    for (const Run& run : *BuildRuns(runs_))
         for (int i = 0; i < run.count; ++i) {
             BeamCandidate candidate;
             candidate.parent = run.parent;
@@ -1168,25 +1256,25 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
     std::vector<std::pair<int, int>> picks;
     std::vector<int> parents, addedColumns;
     for (int pass = 0;; ++pass) {
-        BuildRuns(runs_);
+        const std::vector<Run>& list = *BuildRuns(runs_);
 
         if (progress_ && progress_->StopRequested()) {
             stopped_ = true;
             break;
         }
         std::int64_t total = 0;
-        remaining.resize(runs_.size());
-        for (size_t i = 0; i < runs_.size(); ++i) {
-            remaining[i] = runs_[i].count;
-            total += runs_[i].count;
+        remaining.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            remaining[i] = list[i].count;
+            total += list[i].count;
         }
         if (total == 0)
             break;
         picks.clear();
         ChooseChain(
             remaining, std::min<std::int64_t>(std::max(maxStar_, 1), total),
-            [&](int i) { return runs_[static_cast<size_t>(i)].entropy; },
-            [&](int i) { return runs_[static_cast<size_t>(i)].significance; },
+            [&](int i) { return list[static_cast<size_t>(i)].entropy; },
+            [&](int i) { return list[static_cast<size_t>(i)].significance; },
             [&](int i) { picks.emplace_back(i, remaining[static_cast<size_t>(i)] - 1); });
 
         ComplexList next(columns_);
@@ -1194,7 +1282,7 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
         parents.clear();
         addedColumns.clear();
         for (size_t i = 0; i < picks.size(); ++i) {
-            const Run& run = runs_[static_cast<size_t>(picks[i].first)];
+            const Run& run = list[static_cast<size_t>(picks[i].first)];
             const int value = RunValue(run, picks[i].second);
             const Member& parent = members_[static_cast<size_t>(run.parent)];
             std::copy(beam_.row(run.parent), beam_.row(run.parent) + columns_, complex.begin());

@@ -162,8 +162,8 @@ private:
     double EntropyTerm(int count, int n) const;
     double SignificanceTerm(int count, int n, int decision) const;
     static size_t Triangle(int n) { return static_cast<size_t>(n) * static_cast<size_t>(n + 1) / 2; }
-    void BuildRuns(std::vector<Run>& runs);
-    void SpecializeMember(int p, Scratch& scratch);
+    const std::vector<Run>* BuildRuns(std::vector<Run>& runs);
+    void SpecializeMember(int p, Scratch& scratch, std::vector<Run>& out, int onlyColumn = -1);
     void FillCover(Member& member) const;
     const int* PairRows(const Member& m, const int* complex) const;
     bool CountsWhole(const Member& m, const int* complex) const;
@@ -224,6 +224,15 @@ private:
     std::vector<std::pair<int, int>> moved_;  // (column, value) whose first active example went inactive
     std::vector<Figures> rootFigures_;  // per selector, its figures below the empty complex
     std::vector<char> rootDirty_;   // per selector, whether rootFigures_ is out of date
+    std::vector<int> rootDirtyList_;  // the selectors marked in rootDirty_ since the last search
+    // The candidates of the empty complex as last made, with the exclusions
+    // then in force, and per selector its run there (or -1).
+    std::vector<Run> rootRuns_;
+    std::vector<std::pair<int, int>> rootExcluded_;
+    std::vector<int> rootRunOf_;
+    std::vector<int> rootSeg_;  // per column, where its runs start in rootRuns_
+    std::vector<char> rootColumnStale_;  // per column, whether its runs must be made again
+    bool rootStale_ = true;
 
     std::vector<Scratch> scratch_;
     std::vector<Run> runs_;
