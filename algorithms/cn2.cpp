@@ -119,13 +119,20 @@ double Significance(const dTable& table, const int* complex, const std::vector<i
 
 int MajorityDecision(const dTable& table, const ExampleSet& selection)
 {
-    std::vector<int> counts(static_cast<size_t>(LargestDecisionCode(table)) + 1, 0);
+    // Sized by the decision's value list and grown for a code beyond it, so
+    // that a small selection costs no pass over the table.
+    size_t size = 1;
+    if (table.decisionIndex >= 0 && table.decisionIndex < static_cast<int>(table.valueLists.size()))
+        size += static_cast<size_t>(table.valueLists[static_cast<size_t>(table.decisionIndex)].size());
+    std::vector<int> counts(size, 0);
     int result = 0;
     int largest = 0;
     for (int k = selection.next(0); k >= 0; k = selection.next(k + 1)) {
         const int j = table.code(k, table.decisionIndex);
         if (j <= 0)
             continue;
+        if (static_cast<size_t>(j) >= counts.size())
+            counts.resize(static_cast<size_t>(j) + 1, 0);
         if (++counts[static_cast<size_t>(j)] > largest) {
             largest = counts[static_cast<size_t>(j)];
             result = j;
@@ -205,6 +212,10 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
       stored_(table.attributeCount),
       beam_(table.attributeCount)
 {
+    // Kept count tables take at most eight times the table's own size, within 64 MB.
+    cacheLimit_ = std::min<size_t>(size_t(64) << 20,
+                                   std::max<size_t>(size_t(1) << 20, size_t(32) * static_cast<size_t>(examples_) *
+                                                                         static_cast<size_t>(std::max(columns_, 1))));
     // 64-bit: the cap overflows an int already at a few thousand examples.
     cap_ = std::int64_t(3) * columns_ * std::int64_t(examples_) * std::int64_t(examples_);
     classCounts_ = ClassCounts(table);
@@ -382,11 +393,17 @@ void Cn2Search::StartSearch()
     beam_ = ComplexList(columns_);
     beam_.push_zero();
     members_.assign(1, Member{});
+    // The empty complex: its cover is never listed, and its counts are those
+    // of the decision column's values.
     Member& root = members_[0];
-    root.cover.resize(static_cast<size_t>(examples_));
-    for (int k = 0; k < examples_; ++k)
-        root.cover[static_cast<size_t>(k)] = k;
-    MemberFigures(root);
+    std::vector<int> row(static_cast<size_t>(slots_), 0);
+    if (decision_ >= 0 && decision_ < columns_) {
+        const int from = wantedStart_[static_cast<size_t>(decision_)];
+        for (int v = from; v < wantedStart_[static_cast<size_t>(decision_) + 1]; ++v)
+            for (int slot = 0; slot < slots_; ++slot)
+                row[static_cast<size_t>(slot)] += baseCounts_[static_cast<size_t>(v) * static_cast<size_t>(slots_) + static_cast<size_t>(slot)];
+    }
+    ComputeFigures(row.data(), root.activeCovered, root.covered, root.entropy, root.significance);
     distance_.assign(1, 0);
     differing_.assign(1, {-1, -1});
 
@@ -680,11 +697,20 @@ void Cn2Search::FillCover(Member& child) const
 {
     if (child.parent < 0)
         return;
-    const std::vector<int>& from = previous_[static_cast<size_t>(child.parent)].cover;
+    const Member& parent = previous_[static_cast<size_t>(child.parent)];
+    const std::vector<int>* listed = &parent.cover;
+    std::vector<int> own;
     child.parent = -1;
     if (child.covered == 0)
         return;
-    if (static_cast<int>(from.size()) == examples_) {
+    if (parent.covered != examples_ && parent.parent >= 0) {
+        // The parent was counted without its cover: one selector below the
+        // empty complex, so its cover is the examples of that selector.
+        index_.AppendExamples(parent.column, parent.value, own);
+        listed = &own;
+    }
+    const std::vector<int>& from = *listed;
+    if (parent.covered == examples_) {
         // Below a complex that covers everything: the examples of the value.
         child.cover.reserve(static_cast<size_t>(child.covered));
         index_.AppendExamples(child.column, child.value, child.cover);
@@ -752,7 +778,7 @@ void Cn2Search::AssignCountTable(int p, Scratch& sc)
     const size_t bytes = (cells + static_cast<size_t>(m.covered) + static_cast<size_t>(columns_)) * sizeof(int) +
                          cells / slots * (sizeof(Figures) + 1);
     int victim = -1;
-    if (cacheBytes_ + bytes <= kCacheBytes) {
+    if (cacheBytes_ + bytes <= cacheLimit_) {
         victim = static_cast<int>(cache_.size());
         cache_.emplace_back();
     } else {
@@ -797,15 +823,17 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
         member.cover = entry->cover;
         member.parent = -1;
     }
-    FillCover(member);
     const Member& m = member;
     const std::vector<int>& covered = m.cover;
-    const int coverSize = static_cast<int>(covered.size());
+    const int coverSize = m.covered;
     const bool empty = m.conditions == 0 && coverSize == examples_;
     const size_t slots = static_cast<size_t>(slots_);
     const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
     const int* pairRows = PairRows(m, complex);
     const bool kept = empty || pairRows;
+    // Kept counts need no cover; a child lists its own from its parent's selector.
+    if (!kept)
+        FillCover(member);
     const int* key = key_.data();
     const bool whole = CountsWhole(m, complex);
     int* table = nullptr;
@@ -1278,7 +1306,9 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
             [&](int i) { picks.emplace_back(i, remaining[static_cast<size_t>(i)] - 1); });
 
         ComplexList next(columns_);
-        std::vector<Member> members(picks.size());
+        // The members of the beam before last lend their storage.
+        std::vector<Member>& members = spare_;
+        members.resize(picks.size());
         parents.clear();
         addedColumns.clear();
         for (size_t i = 0; i < picks.size(); ++i) {
@@ -1290,6 +1320,7 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
             next.push_back(complex.data());
             Member& child = members[i];
             // The cover is filled when the child is specialised.
+            child.cover.clear();
             child.parent = run.parent;
             child.column = run.column;
             child.value = value;
@@ -1304,8 +1335,8 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
         }
         NextDistances(next, parents, addedColumns);
         beam_ = std::move(next);
-        previous_ = std::move(members_);
-        members_ = std::move(members);
+        std::swap(previous_, members_);
+        std::swap(members_, spare_);
 
         int pick = -1;
         for (int i = 0; i < beam_.size() && pick < 0; ++i) {

@@ -181,7 +181,7 @@ private:
         size_t synced = 0;  // deactivated_ entries already applied
         uint64_t used = 0;  // passStamp_ of the last use
     };
-    static constexpr size_t kCacheBytes = size_t(64) << 20;
+    size_t cacheLimit_ = 0;
     std::vector<CountTable> cache_;
     std::unordered_multimap<uint64_t, int> cacheIndex_;
     size_t cacheBytes_ = 0;
@@ -213,6 +213,7 @@ private:
     ComplexList beam_;
     std::vector<Member> members_;
     std::vector<Member> previous_;  // the beam before, until the covers are filled
+    std::vector<Member> spare_;     // the beam before that, whose storage is reused
     // Per pair of beam complexes (row-major, beam size squared): the number of
     // columns in which they differ, and when that is at most 2 the columns.
     std::vector<int> distance_;
