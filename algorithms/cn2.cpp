@@ -979,14 +979,20 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
             // Value by value in list order; neighbouring candidates that cover
             // nothing are joined into one run.
             int openFrom = -1, openCount = 0;
+            const int columnStart = wantedStart_[static_cast<size_t>(a)];
             for (int r = 0; r < static_cast<int>(values.size()); ++r) {
                 const int v = values[static_cast<size_t>(r)];
                 if (excludedEnd > nextExcluded && isExcluded(v))
                     continue;
                 const int* row = rows + static_cast<size_t>(v) * slots;
+                const size_t selector = static_cast<size_t>(columnStart + v);
                 int any = 0;
-                for (size_t slot = 0; slot < slots; ++slot)
-                    any |= row[slot];
+                if (known && !knownDirty[selector]) {
+                    any = known[selector].covered;
+                } else {
+                    for (size_t slot = 0; slot < slots; ++slot)
+                        any |= row[slot];
+                }
                 if (!any) {
                     if (openFrom < 0)
                         openFrom = r;
@@ -997,6 +1003,19 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
                     nothing(openFrom, openCount);
                     openFrom = -1;
                     openCount = 0;
+                }
+                if (known && !knownDirty[selector]) {
+                    const Figures& f = known[selector];
+                    Run& run = out.emplace_back();
+                    run.entropy = f.entropy;
+                    run.significance = f.significance;
+                    run.activeCovered = f.activeCovered;
+                    run.covered = f.covered;
+                    run.parent = p;
+                    run.column = a;
+                    run.value = v;
+                    run.count = 1;
+                    continue;
                 }
                 single(v, row);
             }
