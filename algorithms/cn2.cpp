@@ -880,6 +880,11 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
         sc.counts.assign(static_cast<size_t>(largestValue_ + 1) * slots, 0);
         sc.seen.assign(static_cast<size_t>(largestValue_ + 1), 0);
     }
+    std::vector<const int*>& coverRows = sc.coverRows;
+    coverRows.clear();
+    if (!kept && !whole)
+        for (int k : covered)
+            coverRows.push_back(table_.row(k));
     // Figures kept with the counts: below the empty complex, and with a kept table.
     Figures* known = nullptr;
     char* knownDirty = nullptr;
@@ -909,7 +914,6 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
                     return true;
             return false;
         };
-        const int* codes = index_.columnCodes(a);
         const int* rows = sc.counts.data();
         if (empty) {
             rows = baseCounts_.data() + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)]) * slots;
@@ -922,8 +926,10 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
             int* cells = sc.counts.data();
             char* seen = sc.seen.data();
             sc.touched.clear();
-            for (int k : covered) {
-                const int v = std::max(codes[k], 0);
+            // The rows of a small cover stay in cache from one column to the next.
+            for (size_t i = 0; i < coverRows.size(); ++i) {
+                const int k = covered[i];
+                const int v = std::max(coverRows[i][a], 0);
                 if (!seen[v]) {
                     seen[v] = 1;
                     sc.touched.push_back(v);

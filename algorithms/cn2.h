@@ -147,6 +147,7 @@ private:
         std::vector<char> seen;    // per value, whether it is in touched
         std::vector<int> met;      // ranks of the touched values among the active ones
         std::vector<int> table;    // rows of every selector, for a large cover
+        std::vector<const int*> coverRows;  // the table rows of a small cover
         int entry = -1;            // the kept table used instead, or -1
         bool fresh = false;        // whether that table is still to be counted
         std::vector<std::pair<int, int>> excluded;  // (column, value) left out, by column
