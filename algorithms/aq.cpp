@@ -30,6 +30,38 @@ int NextInBoth(const ExampleSet& a, const ExampleSet& b, int from)
     }
 }
 
+// The counting loops below run where the processor offers population counts
+// (chosen at load time), as in the coverage engine.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELTRANE_NO_TARGET_CLONES)
+#define VELTRANE_AQ_CLONES __attribute__((target_clones("arch=x86-64-v3", "popcnt", "default")))
+#else
+#define VELTRANE_AQ_CLONES
+#endif
+
+// The examples of list (words at the listed indices) that are also in set.
+VELTRANE_AQ_CLONES int CountListedAnd(const std::vector<ExampleSet::Word>& list, const std::vector<int>& at, const ExampleSet::Word* set)
+{
+    int n = 0;
+    for (size_t j = 0; j < list.size(); ++j)
+        n += std::popcount(list[j] & set[at[j]]);
+    return n;
+}
+
+// The same for "in known and not in excluded" (excluded may be absent).
+VELTRANE_AQ_CLONES int CountListedAndNot(const std::vector<ExampleSet::Word>& list, const std::vector<int>& at,
+                      const ExampleSet::Word* known, const ExampleSet::Word* excluded)
+{
+    int n = 0;
+    if (excluded) {
+        for (size_t j = 0; j < list.size(); ++j)
+            n += std::popcount(list[j] & known[at[j]] & ~excluded[at[j]]);
+    } else {
+        for (size_t j = 0; j < list.size(); ++j)
+            n += std::popcount(list[j] & known[at[j]]);
+    }
+    return n;
+}
+
 bool SameExcept(const int* a, const int* b, int columns, int except)
 {
     for (int c = 0; c < columns; ++c)
@@ -137,6 +169,11 @@ AqSearch::AqSearch(const dTable& table, const TableOptions& options)
     negative_.assign(examples_, false);
     uncovered_.assign(examples_, false);
     scratch_.assign(examples_, false);
+    offset_.assign(static_cast<size_t>(columns_) + 1, 0);
+    for (int a = 0; a < columns_; ++a)
+        offset_[static_cast<size_t>(a) + 1] = offset_[static_cast<size_t>(a)] + largestCode_[static_cast<size_t>(a)] + 1;
+    for (int a = 0; a < columns_ && !anyUnknown_; ++a)
+        anyUnknown_ = a != decision_ && index_.knownSet(a).count() != examples_;
 }
 
 void AqSearch::StartConcept(int decision)
@@ -145,12 +182,69 @@ void AqSearch::StartConcept(int decision)
     negative_ = index_.all();
     negative_.andNot(positive_);
     uncovered_ = positive_;
+    negativeCount_ = negative_.count();
+    const size_t cells = static_cast<size_t>(offset_.back());
+    countU_.assign(cells, 0);
+    countN_.assign(cells, 0);
+    for (int k = 0; k < examples_; ++k) {
+        int* counts = positive_.test(k) ? countU_.data() : countN_.data();
+        const int* r = table_.row(k);
+        for (int a = 0; a < columns_; ++a)
+            ++counts[offset_[static_cast<size_t>(a)] + std::max(r[a], 0)];
+    }
+    knownU_.assign(static_cast<size_t>(columns_), 0);
+    knownN_.assign(static_cast<size_t>(columns_), 0);
+    for (int a = 0; a < columns_; ++a) {
+        const size_t at = static_cast<size_t>(offset_[static_cast<size_t>(a)]);
+        knownU_[static_cast<size_t>(a)] = positive_.count() - countU_[at];
+        knownN_[static_cast<size_t>(a)] = negativeCount_ - countN_[at];
+    }
+}
+
+void AqSearch::ForgetPositive(int k)
+{
+    const int* r = table_.row(k);
+    for (int a = 0; a < columns_; ++a) {
+        --countU_[offset_[static_cast<size_t>(a)] + std::max(r[a], 0)];
+        knownU_[static_cast<size_t>(a)] -= r[a] > 0;
+    }
 }
 
 void AqSearch::CoverPositives(const int* complex)
 {
     index_.Cover(complex, scratch_);
+    scratch_.andWith(uncovered_);
+    const int words = scratch_.wordCount();
+    for (int w = 0; w < words; ++w)
+        for (ExampleSet::Word bits = scratch_.data()[w]; bits; bits &= bits - 1)
+            ForgetPositive(w * 64 + std::countr_zero(bits));
     uncovered_.andNot(scratch_);
+}
+
+void AqSearch::MarkCovered(int k)
+{
+    if (uncovered_.test(k)) {
+        ForgetPositive(k);
+        uncovered_.reset(k);
+    }
+}
+
+int AqSearch::PositivesWith(int column, int code) const
+{
+    const int* counts = countU_.data() + offset_[static_cast<size_t>(column)];
+    const int largest = largestCode_[static_cast<size_t>(column)];
+    if (code > 0)
+        return code <= largest ? counts[code] : 0;
+    return knownU_[static_cast<size_t>(column)] - (-code <= largest ? counts[-code] : 0);
+}
+
+int AqSearch::NegativesWith(int column, int code) const
+{
+    const int* counts = countN_.data() + offset_[static_cast<size_t>(column)];
+    const int largest = largestCode_[static_cast<size_t>(column)];
+    if (code > 0)
+        return code <= largest ? counts[code] : 0;
+    return knownN_[static_cast<size_t>(column)] - (-code <= largest ? counts[-code] : 0);
 }
 
 void AqSearch::DifferenceVector(int seed, int e, bool negationPermitted, int* d) const
@@ -317,6 +411,251 @@ void AqSearch::NextStar(const StarCandidates& candidates, bool& stop)
     starNeg_ = std::move(nextNeg);
 }
 
+namespace {
+
+constexpr int kCopy = 0;    // a star complex unchanged
+constexpr int kNarrow = 1;  // a star complex narrowed by one selector
+constexpr int kOther = 2;   // counted on its own
+
+}  // namespace
+
+// The new star takes the candidates in this order (the later one among
+// equals): first those covering no negative example, by positives, then the
+// others by positives / negatives, as ChooseStar does.
+static bool Above(bool cleanA, double valueA, bool cleanB, double valueB)
+{
+    return cleanA != cleanB ? cleanA : valueA > valueB;
+}
+
+void AqSearch::ResetRanking(int places)
+{
+    top_.clear();
+    topPlaces_ = places;
+}
+
+void AqSearch::Rank(int pos, int neg)
+{
+    const RankKey key = neg == 0 ? RankKey{true, static_cast<double>(pos)}
+                                 : RankKey{false, static_cast<double>(pos) / neg};
+    // A heap whose front is the lowest of the best topPlaces_ so far.
+    const auto higher = [](const RankKey& a, const RankKey& b) { return Above(a.clean, a.value, b.clean, b.value); };
+    if (static_cast<int>(top_.size()) < topPlaces_) {
+        top_.push_back(key);
+        std::push_heap(top_.begin(), top_.end(), higher);
+    } else if (topPlaces_ > 0 && higher(key, top_.front())) {
+        std::pop_heap(top_.begin(), top_.end(), higher);
+        top_.back() = key;
+        std::push_heap(top_.begin(), top_.end(), higher);
+    }
+}
+
+bool AqSearch::RankedOut(int column, int code, int parent) const
+{
+    if (topPlaces_ <= 0 || static_cast<int>(top_.size()) < topPlaces_)
+        return false;
+    // The candidate covers at most the uncovered positives that both its
+    // parent and the selector cover, and at least the parent's negatives
+    // less those that the selector excludes.
+    const int pos = std::min(starPos_[static_cast<size_t>(parent)], PositivesWith(column, code));
+    const int neg = starNeg_[static_cast<size_t>(parent)] - (negativeCount_ - NegativesWith(column, code));
+    if (neg <= 0)
+        return false;
+    // Division rounds monotonically, so the candidate's own ratio is at most this one.
+    const RankKey& worst = top_.front();
+    return worst.clean || static_cast<double>(pos) / neg < worst.value;
+}
+
+void AqSearch::CountMember(int i, const std::vector<int>& requests)
+{
+    live_.clear();
+    for (int c : requests) {
+        const Candidate& x = cand_[static_cast<size_t>(c)];
+        if (!RankedOut(x.column, x.entry, i))
+            live_.push_back(c);
+    }
+    if (live_.empty())
+        return;
+    const ExampleSet& cover = starCover_[static_cast<size_t>(i)];
+    const std::vector<int>& words = starWords_[static_cast<size_t>(i)];
+    const ExampleSet::Word* coverWords = cover.data();
+    const ExampleSet::Word* u = uncovered_.data();
+    const ExampleSet::Word* n = negative_.data();
+    // The covered uncovered positives and negatives, word by word.
+    wordIndexU_.clear();
+    wordIndexN_.clear();
+    wordsU_.clear();
+    wordsN_.clear();
+    for (int w : words) {
+        const ExampleSet::Word x = coverWords[w] & u[w];
+        const ExampleSet::Word y = coverWords[w] & n[w];
+        if (x) {
+            wordIndexU_.push_back(w);
+            wordsU_.push_back(x);
+        }
+        if (y) {
+            wordIndexN_.push_back(w);
+            wordsN_.push_back(y);
+        }
+    }
+    for (size_t r = 0; r < live_.size(); ++r) {
+        const int c = live_[r];
+        const Candidate& x = cand_[static_cast<size_t>(c)];
+        // The ranking may have risen since the request was listed.
+        if (r > 0 && RankedOut(x.column, x.entry, i))
+            continue;
+        int p = 0, q = 0;
+        if (!index_.isDense(x.column)) {
+            index_.CountWith(cover, x.column, x.entry, uncovered_, negative_, p, q, &words);
+        } else {
+            const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
+            if (x.entry > 0) {
+                if (eq) {
+                    p = CountListedAnd(wordsU_, wordIndexU_, eq->data());
+                    q = CountListedAnd(wordsN_, wordIndexN_, eq->data());
+                }
+            } else {
+                const ExampleSet::Word* known = index_.knownSet(x.column).data();
+                p = CountListedAndNot(wordsU_, wordIndexU_, known, eq ? eq->data() : nullptr);
+                q = CountListedAndNot(wordsN_, wordIndexN_, known, eq ? eq->data() : nullptr);
+            }
+        }
+        candPos_[static_cast<size_t>(c)] = p;
+        candNeg_[static_cast<size_t>(c)] = q;
+        evaluated_[static_cast<size_t>(c)] = 1;
+        Rank(p, q);
+    }
+}
+
+void AqSearch::Advance(const int* d, int seed, bool& stop)
+{
+    const int n = star_.size();
+    const int* s = table_.row(seed);
+    // The candidates in SpecializeStar's order, described rather than made.
+    cand_.clear();
+    for (int i = 0; i < n; ++i)
+        cand_.push_back({i, -1, 0, kCopy});
+    for (int a = 0; a < columns_; ++a) {
+        if (a == decision_ || d[a] == 0)
+            continue;
+        for (int i = 0; i < n; ++i) {
+            const int entry = star_.row(i)[a];
+            if (entry == d[a])
+                continue;
+            const int next = entry < 0 && d[a] < 0 ? s[a] : d[a];
+            // A new selector, or a negation replaced by a value it allows:
+            // either way the parent's coverage narrowed by the new entry.
+            const bool narrow = entry == 0 || (entry < 0 && next > 0 && next != -entry);
+            cand_.push_back({i, a, next, narrow ? kNarrow : kOther});
+        }
+    }
+    const int count = static_cast<int>(cand_.size());
+    candPos_.assign(static_cast<size_t>(count), 0);
+    candNeg_.assign(static_cast<size_t>(count), 0);
+    evaluated_.assign(static_cast<size_t>(count), 0);
+    ResetRanking(std::min(maxStar_, count));
+    for (int i = 0; i < n; ++i) {
+        candPos_[static_cast<size_t>(i)] = starPos_[static_cast<size_t>(i)];
+        candNeg_[static_cast<size_t>(i)] = starNeg_[static_cast<size_t>(i)];
+        evaluated_[static_cast<size_t>(i)] = 1;
+        Rank(starPos_[static_cast<size_t>(i)], starNeg_[static_cast<size_t>(i)]);
+    }
+    if (static_cast<int>(memberRequests_.size()) < n)
+        memberRequests_.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        memberRequests_[static_cast<size_t>(i)].clear();
+    for (int c = n; c < count; ++c) {
+        const Candidate& x = cand_[static_cast<size_t>(c)];
+        if (x.kind == kNarrow) {
+            memberRequests_[static_cast<size_t>(x.parent)].push_back(c);
+            continue;
+        }
+        complexScratch_.assign(star_.row(x.parent), star_.row(x.parent) + columns_);
+        complexScratch_[static_cast<size_t>(x.column)] = x.entry;
+        index_.Cover(complexScratch_.data(), scratch_);
+        CountBoth(scratch_, uncovered_, negative_, candPos_[static_cast<size_t>(c)], candNeg_[static_cast<size_t>(c)]);
+        evaluated_[static_cast<size_t>(c)] = 1;
+        Rank(candPos_[static_cast<size_t>(c)], candNeg_[static_cast<size_t>(c)]);
+    }
+    // The most promising complexes first, so that the ranking rises early
+    // and rules out more of the rest.
+    memberOrder_.resize(static_cast<size_t>(n));
+    memberBound_.assign(static_cast<size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i) {
+        memberOrder_[static_cast<size_t>(i)] = i;
+        const int neg = starNeg_[static_cast<size_t>(i)];
+        memberBound_[static_cast<size_t>(i)] =
+            neg == 0 ? 1e300 : static_cast<double>(starPos_[static_cast<size_t>(i)]) / neg;
+    }
+    std::stable_sort(memberOrder_.begin(), memberOrder_.end(), [this](int a, int b) {
+        return memberBound_[static_cast<size_t>(a)] > memberBound_[static_cast<size_t>(b)];
+    });
+    for (int i : memberOrder_)
+        CountMember(i, memberRequests_[static_cast<size_t>(i)]);
+
+    // The candidates not counted rank below the new star's last place, so
+    // choosing among the counted ones, in their order, gives the same star.
+    std::vector<int>& counted = live_;
+    counted.clear();
+    for (int c = 0; c < count; ++c)
+        if (evaluated_[static_cast<size_t>(c)])
+            counted.push_back(c);
+    std::vector<int> pos(counted.size()), neg(counted.size());
+    for (size_t k = 0; k < counted.size(); ++k) {
+        pos[k] = candPos_[static_cast<size_t>(counted[k])];
+        neg[k] = candNeg_[static_cast<size_t>(counted[k])];
+    }
+    std::vector<int> chosen = ChooseStar(pos, neg, maxStar_, stop);
+    for (int& k : chosen)
+        k = counted[static_cast<size_t>(k)];
+    InstallStar(chosen, stop);
+}
+
+void AqSearch::InstallStar(const std::vector<int>& chosenIn, bool stop)
+{
+    std::vector<int> chosen = chosenIn;
+    // Once stop is set only the first complex survives the cut, so the
+    // others need neither coverage nor dropping.
+    if (stop && chosen.size() > 1)
+        chosen.resize(1);
+    ComplexList next(columns_);
+    std::vector<ExampleSet> covers(chosen.size());
+    std::vector<int> nextPos, nextNeg;
+    std::vector<char> kept(chosen.size(), 0);
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        const Candidate& x = cand_[static_cast<size_t>(chosen[k])];
+        const int r = next.push_back(star_.row(x.parent));
+        if (x.kind == kCopy) {
+            covers[k] = starCover_[static_cast<size_t>(x.parent)];
+            kept[k] = 1;
+        } else {
+            next.row(r)[x.column] = x.entry;
+            if (x.kind == kNarrow) {
+                covers[k] = starCover_[static_cast<size_t>(x.parent)];
+                index_.Restrict(covers[k], x.column, x.entry);
+            } else {
+                index_.Cover(next.row(r), covers[k]);
+            }
+        }
+        nextPos.push_back(candPos_[static_cast<size_t>(chosen[k])]);
+        nextNeg.push_back(candNeg_[static_cast<size_t>(chosen[k])]);
+    }
+    // Dropping conditions twice drops nothing more, so a complex kept from a
+    // star that was already dropped stays as it is.
+    if (options_.dropDuringGeneration) {
+        for (int k = 0; k < next.size(); ++k)
+            if (!(kept[static_cast<size_t>(k)] && starDropped_))
+                index_.DropConditions(next.row(k), &covers[static_cast<size_t>(k)]);
+    }
+    starDropped_ = options_.dropDuringGeneration;
+    star_ = std::move(next);
+    starCover_ = std::move(covers);
+    starWords_.resize(starCover_.size());
+    for (size_t k = 0; k < starCover_.size(); ++k)
+        starCover_[k].nonEmptyWords(starWords_[k]);
+    starPos_ = std::move(nextPos);
+    starNeg_ = std::move(nextNeg);
+}
+
 bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& complex)
 {
     complex.assign(static_cast<size_t>(columns_), 0);
@@ -381,8 +720,7 @@ bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& compl
             metList.push_back(neg);
         }
         DifferenceVector(seed, neg, !metBefore, d.data());
-        StarCandidates candidates = SpecializeStar(d.data(), seed);
-        NextStar(candidates, stop);
+        Advance(d.data(), seed, stop);
         neg = FindCoveredNegative(cursor);
     }
     for (int k : metList)
