@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "veltrane/algorithms/cn2.h"
 #include "veltrane/algorithms/rule_learners.h"
+#include "veltrane/model/parallel.h"
 
 namespace veltrane {
 
@@ -758,11 +761,104 @@ static RuleList Filtered(RuleList rules, const dTable& table, const TableOptions
     return rules;
 }
 
+namespace {
+
+// How the rules of one concept ended.
+enum class ConceptEnd { Done, Endless, Stopped };
+
+// The rules of concept decision, appended to rules. meter, when given,
+// hears the positives covered, counted on from doneBefore.
+ConceptEnd LearnConcept(AqSearch& search, int decision, RuleList& rules, const TableOptions& options,
+                        ProgressMeter* meter, std::int64_t doneBefore)
+{
+    std::vector<int> complex;
+    search.StartConcept(decision);
+    const int firstNegative = search.FirstNegative();
+    const int positives = search.UncoveredCount();
+    for (int seed = search.NextSeed(); seed >= 0; seed = search.NextSeed()) {
+        const bool finished = search.LearnComplex(seed, firstNegative, complex);
+        if (search.stopped())
+            return ConceptEnd::Stopped;
+        if (!finished)
+            return ConceptEnd::Endless;
+        search.CoverPositives(complex.data());
+        if (!search.covered(seed)) {
+            // Only a seed with unknown values (which the learning frame
+            // refuses) can escape its own complex; never pick it again.
+            search.MarkCovered(seed);
+        }
+        StoreLearnedRule(rules, complex.data(), decision, search.index(), options);
+        if (meter && !meter->Step(doneBefore + positives - search.UncoveredCount()))
+            return ConceptEnd::Stopped;
+    }
+    return ConceptEnd::Done;
+}
+
+}  // namespace
+
 RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress)
 {
     RuleList rules(table.attributeCount);
     if (table.attributeCount <= 0 || table.exampleCount <= 0)
         return rules;
+    const int concepts = std::max(table.decisionValueCount, 0);
+    if (!progress && concepts > 1 && WorkerThreads() > 1) {
+        // Each concept starts from clean flags and reads only the table, so
+        // the concepts are learned side by side, each into its own list,
+        // and joined in concept order as one run after the other would
+        // have made them. A search (and its index) is reused by the next
+        // concept on the same thread.
+        struct Part {
+            RuleList rules;
+            ConceptEnd end = ConceptEnd::Done;
+        };
+        std::vector<Part> parts(static_cast<size_t>(concepts));
+        // The larger concepts first, so that the last to finish is a small one.
+        std::vector<int> order(static_cast<size_t>(concepts));
+        std::vector<int> sizes(static_cast<size_t>(concepts) + 1, 0);
+        for (int k = 0; k < table.exampleCount; ++k) {
+            const int j = table.code(k, table.decisionIndex);
+            if (j >= 1 && j <= concepts)
+                ++sizes[static_cast<size_t>(j)];
+        }
+        for (int c = 0; c < concepts; ++c)
+            order[static_cast<size_t>(c)] = c + 1;
+        std::stable_sort(order.begin(), order.end(), [&sizes](int a, int b) {
+            return sizes[static_cast<size_t>(a)] > sizes[static_cast<size_t>(b)];
+        });
+        std::mutex lock;
+        std::vector<std::unique_ptr<AqSearch>> idle;
+        ParallelFor(static_cast<size_t>(concepts), [&](size_t i) {
+            std::unique_ptr<AqSearch> search;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (!idle.empty()) {
+                    search = std::move(idle.back());
+                    idle.pop_back();
+                }
+            }
+            if (!search)
+                search = std::make_unique<AqSearch>(table, options);
+            const int decision = order[i];
+            Part& part = parts[static_cast<size_t>(decision - 1)];
+            part.rules = RuleList(table.attributeCount);
+            part.end = LearnConcept(*search, decision, part.rules, options, nullptr, 0);
+            std::lock_guard<std::mutex> hold(lock);
+            idle.push_back(std::move(search));
+        });
+        for (Part& part : parts) {
+            for (int i = 0; i < part.rules.size(); ++i)
+                rules.push_back(part.rules.row(i), part.rules.strengths[static_cast<size_t>(i)],
+                                part.rules.spreads[static_cast<size_t>(i)],
+                                part.rules.conditionCounts[static_cast<size_t>(i)]);
+            if (part.end == ConceptEnd::Endless) {
+                sink.warning(StringText(msg::kEndlessLoop));
+                break;
+            }
+        }
+        return Filtered(std::move(rules), table, options);
+    }
+
     ProgressMeter meter(progress, table.exampleCount);
     const auto stop = [&table, progress]() {
         if (progress)
@@ -771,37 +867,23 @@ RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& 
     };
     AqSearch search(table, options);
     search.setProgress(progress);
-    std::vector<int> complex;
     // Work done: the positive examples covered, concept after concept.
     std::int64_t doneBefore = 0;
-    for (int decision = 1; decision <= table.decisionValueCount; ++decision) {
-        search.StartConcept(decision);
-        const int firstNegative = search.FirstNegative();
-        int positives = 0;
+    for (int decision = 1; decision <= concepts; ++decision) {
         if (meter.active()) {
-            positives = search.UncoveredCount();
-            if (!meter.Phase(doneBefore, Format("concept %d of %d", decision, table.decisionValueCount)))
+            search.StartConcept(decision);
+            if (!meter.Phase(doneBefore, Format("concept %d of %d", decision, concepts)))
                 return stop();
         }
-        for (int seed = search.NextSeed(); seed >= 0; seed = search.NextSeed()) {
-            const bool finished = search.LearnComplex(seed, firstNegative, complex);
-            if (search.stopped())
-                return stop();
-            if (!finished) {
-                sink.warning(StringText(msg::kEndlessLoop));
-                return Filtered(std::move(rules), table, options);
-            }
-            search.CoverPositives(complex.data());
-            if (!search.covered(seed)) {
-                // Only a seed with unknown values (which the learning frame
-                // refuses) can escape its own complex; never pick it again.
-                search.MarkCovered(seed);
-            }
-            StoreLearnedRule(rules, complex.data(), decision, search.index(), options);
-            if (meter.active() && !meter.Step(doneBefore + positives - search.UncoveredCount()))
-                return stop();
+        const ConceptEnd end = LearnConcept(search, decision, rules, options, meter.active() ? &meter : nullptr,
+                                            doneBefore);
+        if (end == ConceptEnd::Stopped)
+            return stop();
+        if (end == ConceptEnd::Endless) {
+            sink.warning(StringText(msg::kEndlessLoop));
+            return Filtered(std::move(rules), table, options);
         }
-        doneBefore += positives;
+        doneBefore += static_cast<std::int64_t>(search.index().decisionSet(decision).count());
     }
     meter.Finish();
     return Filtered(std::move(rules), table, options);
