@@ -41,28 +41,37 @@ int NextInBoth(const ExampleSet& a, const ExampleSet& b, int from)
 #define VELTRANE_AQ_CLONES
 #endif
 
-// The examples of list (words at the listed indices) that are also in set.
-VELTRANE_AQ_CLONES int CountListedAnd(const std::vector<ExampleSet::Word>& list, const std::vector<int>& at, const ExampleSet::Word* set)
+// For each of the sets, the examples of u and of n (m words, word j of
+// both standing for word at[j] of the sets) that are also in the set.
+template <int kSets>
+inline void CountSets(const ExampleSet::Word* u, const ExampleSet::Word* n, const int* at, size_t m,
+                      const ExampleSet::Word* const* sets, int* countU, int* countN)
 {
-    int n = 0;
-    for (size_t j = 0; j < list.size(); ++j)
-        n += std::popcount(list[j] & set[at[j]]);
-    return n;
+    int cu[kSets] = {}, cn[kSets] = {};
+    for (size_t j = 0; j < m; ++j) {
+        const ExampleSet::Word x = u[j], y = n[j];
+        const size_t w = static_cast<size_t>(at[j]);
+        for (int g = 0; g < kSets; ++g) {
+            const ExampleSet::Word s = sets[g][w];
+            cu[g] += std::popcount(x & s);
+            cn[g] += std::popcount(y & s);
+        }
+    }
+    for (int g = 0; g < kSets; ++g) {
+        countU[g] = cu[g];
+        countN[g] = cn[g];
+    }
 }
 
-// The same for "in known and not in excluded" (excluded may be absent).
-VELTRANE_AQ_CLONES int CountListedAndNot(const std::vector<ExampleSet::Word>& list, const std::vector<int>& at,
-                      const ExampleSet::Word* known, const ExampleSet::Word* excluded)
+VELTRANE_AQ_CLONES void CountGroup(const ExampleSet::Word* u, const ExampleSet::Word* n, const int* at, size_t m,
+                                   const ExampleSet::Word* const* sets, int size, int* countU, int* countN)
 {
-    int n = 0;
-    if (excluded) {
-        for (size_t j = 0; j < list.size(); ++j)
-            n += std::popcount(list[j] & known[at[j]] & ~excluded[at[j]]);
-    } else {
-        for (size_t j = 0; j < list.size(); ++j)
-            n += std::popcount(list[j] & known[at[j]]);
+    switch (size) {
+    case 1: CountSets<1>(u, n, at, m, sets, countU, countN); break;
+    case 2: CountSets<2>(u, n, at, m, sets, countU, countN); break;
+    case 3: CountSets<3>(u, n, at, m, sets, countU, countN); break;
+    default: CountSets<4>(u, n, at, m, sets, countU, countN); break;
     }
-    return n;
 }
 
 bool SameExcept(const int* a, const int* b, int columns, int except)
@@ -106,51 +115,34 @@ void StoreLearnedRule(RuleList& rules, const int* complex, int decision, const C
 
 std::vector<int> ChooseStar(const std::vector<int>& pos, const std::vector<int>& neg, int maxStar, bool& stop)
 {
+    // Place after place, the choice is the best candidate not yet chosen,
+    // the later one among equals: first those covering no negative example,
+    // by positives, then the others by positives / negatives (compared as
+    // doubles, each computed once). That is the candidates sorted by this
+    // order, best first, cut to the places.
     const int count = static_cast<int>(pos.size());
     const int places = std::min(std::max(maxStar, 1), count);
-    std::vector<char> chosen(static_cast<size_t>(count), 0);
-    // The ratios are compared as doubles, as the program always did; each is
-    // computed once, which gives the same values.
     std::vector<double> ratio(static_cast<size_t>(count), 0.0);
-    int clean = 0;
-    for (int i = 0; i < count; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        if (neg[k] != 0)
-            ratio[k] = static_cast<double>(pos[k]) / neg[k];
-        else if (pos[k] >= 1)
-            ++clean;
-    }
-    std::vector<int> star;
-    star.reserve(static_cast<size_t>(places));
-    for (int place = 0; place < places; ++place) {
-        // A candidate that excludes every negative example wins outright:
-        // the most uncovered positives, the last one among equals.
-        int pick = -1;
-        if (clean > 0) {
-            for (int i = 0; i < count; ++i)
-                if (!chosen[static_cast<size_t>(i)] && neg[static_cast<size_t>(i)] == 0 && pos[static_cast<size_t>(i)] >= 1 &&
-                    (pick < 0 || pos[static_cast<size_t>(i)] >= pos[static_cast<size_t>(pick)]))
-                    pick = i;
-            --clean;
-        } else {
-            for (int i = 0; i < count; ++i) {
-                const size_t k = static_cast<size_t>(i);
-                if (chosen[k])
-                    continue;
-                if (pick < 0) {
-                    pick = i;
-                    continue;
-                }
-                const size_t c = static_cast<size_t>(pick);
-                if (neg[k] == 0 ? (neg[c] != 0 || pos[k] >= pos[c]) : (neg[c] != 0 && ratio[k] >= ratio[c]))
-                    pick = i;
-            }
-        }
-        if (neg[static_cast<size_t>(pick)] == 0)
+    for (int i = 0; i < count; ++i)
+        if (neg[static_cast<size_t>(i)] != 0)
+            ratio[static_cast<size_t>(i)] = static_cast<double>(pos[static_cast<size_t>(i)]) / neg[static_cast<size_t>(i)];
+    const auto before = [&](int a, int b) {
+        const size_t i = static_cast<size_t>(a), j = static_cast<size_t>(b);
+        const bool cleanA = neg[i] == 0, cleanB = neg[j] == 0;
+        if (cleanA != cleanB)
+            return cleanA;
+        if (cleanA ? pos[i] != pos[j] : ratio[i] != ratio[j])
+            return cleanA ? pos[i] > pos[j] : ratio[i] > ratio[j];
+        return a > b;
+    };
+    std::vector<int> star(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        star[static_cast<size_t>(i)] = i;
+    std::partial_sort(star.begin(), star.begin() + places, star.end(), before);
+    star.resize(static_cast<size_t>(places));
+    for (int k : star)
+        if (neg[static_cast<size_t>(k)] == 0)
             stop = true;
-        chosen[static_cast<size_t>(pick)] = 1;
-        star.push_back(pick);
-    }
     return star;
 }
 
@@ -175,8 +167,10 @@ AqSearch::AqSearch(const dTable& table, const TableOptions& options)
     offset_.assign(static_cast<size_t>(columns_) + 1, 0);
     for (int a = 0; a < columns_; ++a)
         offset_[static_cast<size_t>(a) + 1] = offset_[static_cast<size_t>(a)] + largestCode_[static_cast<size_t>(a)] + 1;
-    for (int a = 0; a < columns_ && !anyUnknown_; ++a)
-        anyUnknown_ = a != decision_ && index_.knownSet(a).count() != examples_;
+    columnUnknown_.assign(static_cast<size_t>(columns_), 0);
+    for (int a = 0; a < columns_; ++a)
+        columnUnknown_[static_cast<size_t>(a)] = index_.knownSet(a).count() != examples_;
+    zero_.assign(examples_, false);
 }
 
 void AqSearch::StartConcept(int decision)
@@ -483,50 +477,68 @@ void AqSearch::CountMember(int i, const std::vector<int>& requests)
     const ExampleSet::Word* coverWords = cover.data();
     const ExampleSet::Word* u = uncovered_.data();
     const ExampleSet::Word* n = negative_.data();
-    // The covered uncovered positives and negatives, word by word.
-    wordIndexU_.clear();
-    wordIndexN_.clear();
-    wordsU_.clear();
-    wordsN_.clear();
+    // The covered uncovered positives and negatives, on the words that hold either.
+    const size_t listed = words.size();
+    wordIndexU_.resize(listed);
+    wordsU_.resize(listed);
+    wordsN_.resize(listed);
+    size_t m = 0;
     for (int w : words) {
         const ExampleSet::Word x = coverWords[w] & u[w];
         const ExampleSet::Word y = coverWords[w] & n[w];
-        if (x) {
-            wordIndexU_.push_back(w);
-            wordsU_.push_back(x);
-        }
-        if (y) {
-            wordIndexN_.push_back(w);
-            wordsN_.push_back(y);
-        }
+        wordIndexU_[m] = w;
+        wordsU_[m] = x;
+        wordsN_[m] = y;
+        m += (x | y) != 0;
     }
+    const int pu = starPos_[static_cast<size_t>(i)];
+    const int pn = starNeg_[static_cast<size_t>(i)];
+    // Selectors on dense columns without unknown values are counted four at
+    // a time in one pass over the words; a negation is the rest of an equality.
+    constexpr int kGroup = 4;
+    int group[kGroup];
+    const ExampleSet::Word* sets[kGroup];
+    int countU[kGroup], countN[kGroup];
+    const auto flush = [&](int size) {
+        if (size == 0)
+            return;
+        CountGroup(wordsU_.data(), wordsN_.data(), wordIndexU_.data(), m, sets, size, countU, countN);
+        for (int g = 0; g < size; ++g) {
+            const int c = group[g];
+            const bool negated = cand_[static_cast<size_t>(c)].entry < 0;
+            const int p = negated ? pu - countU[g] : countU[g];
+            const int q = negated ? pn - countN[g] : countN[g];
+            candPos_[static_cast<size_t>(c)] = p;
+            candNeg_[static_cast<size_t>(c)] = q;
+            evaluated_[static_cast<size_t>(c)] = 1;
+            Rank(p, q);
+        }
+    };
+    int size = 0;
     for (size_t r = 0; r < live_.size(); ++r) {
         const int c = live_[r];
         const Candidate& x = cand_[static_cast<size_t>(c)];
         // The ranking may have risen since the request was listed.
         if (r > 0 && RankedOut(x.column, x.entry, i))
             continue;
-        int p = 0, q = 0;
-        if (!index_.isDense(x.column)) {
-            index_.CountWith(cover, x.column, x.entry, uncovered_, negative_, p, q, &words);
-        } else {
+        if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
             const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
-            if (x.entry > 0) {
-                if (eq) {
-                    p = CountListedAnd(wordsU_, wordIndexU_, eq->data());
-                    q = CountListedAnd(wordsN_, wordIndexN_, eq->data());
-                }
-            } else {
-                const ExampleSet::Word* known = index_.knownSet(x.column).data();
-                p = CountListedAndNot(wordsU_, wordIndexU_, known, eq ? eq->data() : nullptr);
-                q = CountListedAndNot(wordsN_, wordIndexN_, known, eq ? eq->data() : nullptr);
+            sets[size] = eq ? eq->data() : zero_.data();
+            group[size++] = c;
+            if (size == kGroup) {
+                flush(size);
+                size = 0;
             }
+            continue;
         }
+        int p = 0, q = 0;
+        index_.CountWith(cover, x.column, x.entry, uncovered_, negative_, p, q, &words);
         candPos_[static_cast<size_t>(c)] = p;
         candNeg_[static_cast<size_t>(c)] = q;
         evaluated_[static_cast<size_t>(c)] = 1;
         Rank(p, q);
     }
+    flush(size);
 }
 
 void AqSearch::Advance(const int* d, int seed, bool& stop)

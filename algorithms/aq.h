@@ -140,7 +140,7 @@ private:
     std::vector<std::vector<int>> memberRequests_;
     std::vector<int> live_, memberOrder_;
     std::vector<double> memberBound_;
-    std::vector<int> wordIndexU_, wordIndexN_;
+    std::vector<int> wordIndexU_;
     std::vector<ExampleSet::Word> wordsU_, wordsN_;
     std::vector<int> complexScratch_;
     // Per concept: counts of the uncovered positives and of the negatives by
@@ -149,7 +149,8 @@ private:
     std::vector<int> countU_, countN_;
     std::vector<int> knownU_, knownN_;
     int negativeCount_ = 0;
-    bool anyUnknown_ = false;
+    std::vector<char> columnUnknown_;  // the column holds an unknown value
+    ExampleSet zero_;
 
     const dTable& table_;
     TableOptions options_;
