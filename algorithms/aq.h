@@ -107,7 +107,7 @@ private:
     // star complex narrowed by one selector is counted within that complex's
     // coverage, and one that cannot reach the new star is not counted.
     void Advance(const int* d, int seed, bool& stop);
-    // Counts the narrowing candidates of star complex i listed in request_.
+    // Counts the narrowing candidates of star complex i listed in requests.
     void CountMember(int i, const std::vector<int>& requests);
     // The uncovered positives and negatives that satisfy entry code of column.
     int PositivesWith(int column, int code) const;
