@@ -132,6 +132,14 @@ public:
     /// The largest code of column (0 when it holds no known value).
     int valueCount(int column) const { return cols_[static_cast<size_t>(column)].valueCount; }
 
+    /// For every value v of column (1 .. valueCount(column)) and every set
+    /// classSets[i], the examples of classSets[i] that hold v go to
+    /// counter[v * classSets.size() + i]; the entries of v = 0 are set to 0.
+    /// words lists the only words in which the sets may hold examples
+    /// (their union's nonEmptyWords), so that small sets count fast.
+    void CountValuesBySet(int column, const std::vector<ExampleSet>& classSets, const std::vector<int>& words,
+                          int* counter) const;
+
     /// DropConditions computed on bit sets: the same conditions are dropped
     /// in the same order. cover, when given, holds the rule's coverage.
     int DropConditions(int* rule, const ExampleSet* cover = nullptr) const;
