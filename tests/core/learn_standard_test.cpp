@@ -10,6 +10,7 @@
 #include "veltrane/algorithms/aq.h"
 #include "veltrane/algorithms/cn2.h"
 #include "veltrane/algorithms/cn2_standard.h"
+#include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/algorithms/learning.h"
 #include "veltrane/algorithms/ripper.h"
 #include "veltrane/algorithms/rule_learners.h"
@@ -195,6 +196,23 @@ TEST(Cn2Standard, SummedDistributionsDecideTheUnorderedForm)
     const std::vector<int> predicted = ClassifyBySummedDistributions(rules, t, test);
     // codes: yes 1, no 2 in both tables
     EXPECT_EQ(predicted, (std::vector<int>{1, 2, 1, 2, 1, 2, 1}));
+
+    // The Rule Accuracy Test with that vote reads the same rules as rule set
+    // text and decides alike; without the default, "b q" stays unclassified.
+    RuleSet set;
+    RecordingSink sink;
+    ASSERT_TRUE(set.Load(WriteCodedRules("", rules, rules.size(), t), sink));
+    set.loadComplete = 1;
+    CheckerOptions options;
+    AccuracyRun run = RunDistributionAccuracyTest(test, "test.d", set, "rules.r", t, options, sink);
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(run.classification.predicted, predicted);
+    EXPECT_NE(run.report.find("using the formula: (class distribution in training)\r\n"), std::string::npos);
+    EXPECT_EQ(run.counts.missedTotal, 1);  // "a p no"
+    options.allowDefaultRule = false;
+    run = RunDistributionAccuracyTest(test, "test.d", set, "rules.r", t, options, sink);
+    EXPECT_EQ(run.classification.predicted, (std::vector<int>{1, 0, 1, 0, 1, 0, 1}));
+    EXPECT_TRUE(sink.shown.empty());
 }
 
 TEST(Ripper, LearnsAnExactConceptAndEndsWithTheMostFrequentClass)
