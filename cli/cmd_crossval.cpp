@@ -149,7 +149,8 @@ const Registrar kCrossval({"crossval",
                            "every figure in that format instead of the text.\n"
                            "Learners cn2-standard and ripper (see learn --help) take the learner options\n"
                            "--significance X, --negated on|off, --passes K and --ripper-seed S (crossval's\n"
-                           "own --seed shuffles the folds); AQ takes --aq-significance X. For cn2-standard,\n"
+                           "own --seed shuffles the folds); AQ takes --aq-significance X,\n"
+                           "--aq-noise off|auto|K and --aq-noise-seed S. For cn2-standard,\n"
                            "--unordered also learns the unordered form, which is tested by summed class\n"
                            "distributions over each fold's training part (test --help, --vote distribution)\n"
                            "unless another --vote is given; --vote distribution tests every learner so.\n",
