@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "veltrane/algorithms/cn2.h"
 #include "veltrane/algorithms/rule_learners.h"
+#include "veltrane/model/parallel.h"
 
 namespace veltrane {
 
@@ -27,6 +30,47 @@ int NextInBoth(const ExampleSet& a, const ExampleSet& b, int from)
         if (++w >= words)
             return -1;
         bits = a.data()[w] & b.data()[w];
+    }
+}
+
+// The counting loops below run where the processor offers population counts
+// (chosen at load time), as in the coverage engine.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELTRANE_NO_TARGET_CLONES)
+#define VELTRANE_AQ_CLONES __attribute__((target_clones("arch=x86-64-v3", "popcnt", "default")))
+#else
+#define VELTRANE_AQ_CLONES
+#endif
+
+// For each of the sets, the examples of u and of n (m words, word j of
+// both standing for word at[j] of the sets) that are also in the set.
+template <int kSets>
+inline void CountSets(const ExampleSet::Word* u, const ExampleSet::Word* n, const int* at, size_t m,
+                      const ExampleSet::Word* const* sets, int* countU, int* countN)
+{
+    int cu[kSets] = {}, cn[kSets] = {};
+    for (size_t j = 0; j < m; ++j) {
+        const ExampleSet::Word x = u[j], y = n[j];
+        const size_t w = static_cast<size_t>(at[j]);
+        for (int g = 0; g < kSets; ++g) {
+            const ExampleSet::Word s = sets[g][w];
+            cu[g] += std::popcount(x & s);
+            cn[g] += std::popcount(y & s);
+        }
+    }
+    for (int g = 0; g < kSets; ++g) {
+        countU[g] = cu[g];
+        countN[g] = cn[g];
+    }
+}
+
+VELTRANE_AQ_CLONES void CountGroup(const ExampleSet::Word* u, const ExampleSet::Word* n, const int* at, size_t m,
+                                   const ExampleSet::Word* const* sets, int size, int* countU, int* countN)
+{
+    switch (size) {
+    case 1: CountSets<1>(u, n, at, m, sets, countU, countN); break;
+    case 2: CountSets<2>(u, n, at, m, sets, countU, countN); break;
+    case 3: CountSets<3>(u, n, at, m, sets, countU, countN); break;
+    default: CountSets<4>(u, n, at, m, sets, countU, countN); break;
     }
 }
 
@@ -71,51 +115,34 @@ void StoreLearnedRule(RuleList& rules, const int* complex, int decision, const C
 
 std::vector<int> ChooseStar(const std::vector<int>& pos, const std::vector<int>& neg, int maxStar, bool& stop)
 {
+    // Place after place, the choice is the best candidate not yet chosen,
+    // the later one among equals: first those covering no negative example,
+    // by positives, then the others by positives / negatives (compared as
+    // doubles, each computed once). That is the candidates sorted by this
+    // order, best first, cut to the places.
     const int count = static_cast<int>(pos.size());
     const int places = std::min(std::max(maxStar, 1), count);
-    std::vector<char> chosen(static_cast<size_t>(count), 0);
-    // The ratios are compared as doubles, as the program always did; each is
-    // computed once, which gives the same values.
     std::vector<double> ratio(static_cast<size_t>(count), 0.0);
-    int clean = 0;
-    for (int i = 0; i < count; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        if (neg[k] != 0)
-            ratio[k] = static_cast<double>(pos[k]) / neg[k];
-        else if (pos[k] >= 1)
-            ++clean;
-    }
-    std::vector<int> star;
-    star.reserve(static_cast<size_t>(places));
-    for (int place = 0; place < places; ++place) {
-        // A candidate that excludes every negative example wins outright:
-        // the most uncovered positives, the last one among equals.
-        int pick = -1;
-        if (clean > 0) {
-            for (int i = 0; i < count; ++i)
-                if (!chosen[static_cast<size_t>(i)] && neg[static_cast<size_t>(i)] == 0 && pos[static_cast<size_t>(i)] >= 1 &&
-                    (pick < 0 || pos[static_cast<size_t>(i)] >= pos[static_cast<size_t>(pick)]))
-                    pick = i;
-            --clean;
-        } else {
-            for (int i = 0; i < count; ++i) {
-                const size_t k = static_cast<size_t>(i);
-                if (chosen[k])
-                    continue;
-                if (pick < 0) {
-                    pick = i;
-                    continue;
-                }
-                const size_t c = static_cast<size_t>(pick);
-                if (neg[k] == 0 ? (neg[c] != 0 || pos[k] >= pos[c]) : (neg[c] != 0 && ratio[k] >= ratio[c]))
-                    pick = i;
-            }
-        }
-        if (neg[static_cast<size_t>(pick)] == 0)
+    for (int i = 0; i < count; ++i)
+        if (neg[static_cast<size_t>(i)] != 0)
+            ratio[static_cast<size_t>(i)] = static_cast<double>(pos[static_cast<size_t>(i)]) / neg[static_cast<size_t>(i)];
+    const auto before = [&](int a, int b) {
+        const size_t i = static_cast<size_t>(a), j = static_cast<size_t>(b);
+        const bool cleanA = neg[i] == 0, cleanB = neg[j] == 0;
+        if (cleanA != cleanB)
+            return cleanA;
+        if (cleanA ? pos[i] != pos[j] : ratio[i] != ratio[j])
+            return cleanA ? pos[i] > pos[j] : ratio[i] > ratio[j];
+        return a > b;
+    };
+    std::vector<int> star(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        star[static_cast<size_t>(i)] = i;
+    std::partial_sort(star.begin(), star.begin() + places, star.end(), before);
+    star.resize(static_cast<size_t>(places));
+    for (int k : star)
+        if (neg[static_cast<size_t>(k)] == 0)
             stop = true;
-        chosen[static_cast<size_t>(pick)] = 1;
-        star.push_back(pick);
-    }
     return star;
 }
 
@@ -137,6 +164,13 @@ AqSearch::AqSearch(const dTable& table, const TableOptions& options)
     negative_.assign(examples_, false);
     uncovered_.assign(examples_, false);
     scratch_.assign(examples_, false);
+    offset_.assign(static_cast<size_t>(columns_) + 1, 0);
+    for (int a = 0; a < columns_; ++a)
+        offset_[static_cast<size_t>(a) + 1] = offset_[static_cast<size_t>(a)] + largestCode_[static_cast<size_t>(a)] + 1;
+    columnUnknown_.assign(static_cast<size_t>(columns_), 0);
+    for (int a = 0; a < columns_; ++a)
+        columnUnknown_[static_cast<size_t>(a)] = index_.knownSet(a).count() != examples_;
+    zero_.assign(examples_, false);
 }
 
 void AqSearch::StartConcept(int decision)
@@ -145,12 +179,69 @@ void AqSearch::StartConcept(int decision)
     negative_ = index_.all();
     negative_.andNot(positive_);
     uncovered_ = positive_;
+    negativeCount_ = negative_.count();
+    const size_t cells = static_cast<size_t>(offset_.back());
+    countU_.assign(cells, 0);
+    countN_.assign(cells, 0);
+    for (int k = 0; k < examples_; ++k) {
+        int* counts = positive_.test(k) ? countU_.data() : countN_.data();
+        const int* r = table_.row(k);
+        for (int a = 0; a < columns_; ++a)
+            ++counts[offset_[static_cast<size_t>(a)] + std::max(r[a], 0)];
+    }
+    knownU_.assign(static_cast<size_t>(columns_), 0);
+    knownN_.assign(static_cast<size_t>(columns_), 0);
+    for (int a = 0; a < columns_; ++a) {
+        const size_t at = static_cast<size_t>(offset_[static_cast<size_t>(a)]);
+        knownU_[static_cast<size_t>(a)] = positive_.count() - countU_[at];
+        knownN_[static_cast<size_t>(a)] = negativeCount_ - countN_[at];
+    }
+}
+
+void AqSearch::ForgetPositive(int k)
+{
+    const int* r = table_.row(k);
+    for (int a = 0; a < columns_; ++a) {
+        --countU_[offset_[static_cast<size_t>(a)] + std::max(r[a], 0)];
+        knownU_[static_cast<size_t>(a)] -= r[a] > 0;
+    }
 }
 
 void AqSearch::CoverPositives(const int* complex)
 {
     index_.Cover(complex, scratch_);
+    scratch_.andWith(uncovered_);
+    const int words = scratch_.wordCount();
+    for (int w = 0; w < words; ++w)
+        for (ExampleSet::Word bits = scratch_.data()[w]; bits; bits &= bits - 1)
+            ForgetPositive(w * 64 + std::countr_zero(bits));
     uncovered_.andNot(scratch_);
+}
+
+void AqSearch::MarkCovered(int k)
+{
+    if (uncovered_.test(k)) {
+        ForgetPositive(k);
+        uncovered_.reset(k);
+    }
+}
+
+int AqSearch::PositivesWith(int column, int code) const
+{
+    const int* counts = countU_.data() + offset_[static_cast<size_t>(column)];
+    const int largest = largestCode_[static_cast<size_t>(column)];
+    if (code > 0)
+        return code <= largest ? counts[code] : 0;
+    return knownU_[static_cast<size_t>(column)] - (-code <= largest ? counts[-code] : 0);
+}
+
+int AqSearch::NegativesWith(int column, int code) const
+{
+    const int* counts = countN_.data() + offset_[static_cast<size_t>(column)];
+    const int largest = largestCode_[static_cast<size_t>(column)];
+    if (code > 0)
+        return code <= largest ? counts[code] : 0;
+    return knownN_[static_cast<size_t>(column)] - (-code <= largest ? counts[-code] : 0);
 }
 
 void AqSearch::DifferenceVector(int seed, int e, bool negationPermitted, int* d) const
@@ -317,6 +408,269 @@ void AqSearch::NextStar(const StarCandidates& candidates, bool& stop)
     starNeg_ = std::move(nextNeg);
 }
 
+namespace {
+
+constexpr int kCopy = 0;    // a star complex unchanged
+constexpr int kNarrow = 1;  // a star complex narrowed by one selector
+constexpr int kOther = 2;   // counted on its own
+
+}  // namespace
+
+// The new star takes the candidates in this order (the later one among
+// equals): first those covering no negative example, by positives, then the
+// others by positives / negatives, as ChooseStar does.
+static bool Above(bool cleanA, double valueA, bool cleanB, double valueB)
+{
+    return cleanA != cleanB ? cleanA : valueA > valueB;
+}
+
+void AqSearch::ResetRanking(int places)
+{
+    top_.clear();
+    topPlaces_ = places;
+}
+
+void AqSearch::Rank(int pos, int neg)
+{
+    const RankKey key = neg == 0 ? RankKey{true, static_cast<double>(pos)}
+                                 : RankKey{false, static_cast<double>(pos) / neg};
+    // A heap whose front is the lowest of the best topPlaces_ so far.
+    const auto higher = [](const RankKey& a, const RankKey& b) { return Above(a.clean, a.value, b.clean, b.value); };
+    if (static_cast<int>(top_.size()) < topPlaces_) {
+        top_.push_back(key);
+        std::push_heap(top_.begin(), top_.end(), higher);
+    } else if (topPlaces_ > 0 && higher(key, top_.front())) {
+        std::pop_heap(top_.begin(), top_.end(), higher);
+        top_.back() = key;
+        std::push_heap(top_.begin(), top_.end(), higher);
+    }
+}
+
+bool AqSearch::RankedOut(int column, int code, int parent) const
+{
+    if (topPlaces_ <= 0 || static_cast<int>(top_.size()) < topPlaces_)
+        return false;
+    // The candidate covers at most the uncovered positives that both its
+    // parent and the selector cover, and at least the parent's negatives
+    // less those that the selector excludes.
+    const int pos = std::min(starPos_[static_cast<size_t>(parent)], PositivesWith(column, code));
+    const int neg = starNeg_[static_cast<size_t>(parent)] - (negativeCount_ - NegativesWith(column, code));
+    if (neg <= 0)
+        return false;
+    // Division rounds monotonically, so the candidate's own ratio is at most this one.
+    const RankKey& worst = top_.front();
+    return worst.clean || static_cast<double>(pos) / neg < worst.value;
+}
+
+void AqSearch::CountMember(int i, const std::vector<int>& requests)
+{
+    live_.clear();
+    for (int c : requests) {
+        const Candidate& x = cand_[static_cast<size_t>(c)];
+        if (!RankedOut(x.column, x.entry, i))
+            live_.push_back(c);
+    }
+    if (live_.empty())
+        return;
+    const ExampleSet& cover = starCover_[static_cast<size_t>(i)];
+    const std::vector<int>& words = starWords_[static_cast<size_t>(i)];
+    const ExampleSet::Word* coverWords = cover.data();
+    const ExampleSet::Word* u = uncovered_.data();
+    const ExampleSet::Word* n = negative_.data();
+    // The covered uncovered positives and negatives, on the words that hold either.
+    const size_t listed = words.size();
+    wordIndexU_.resize(listed);
+    wordsU_.resize(listed);
+    wordsN_.resize(listed);
+    size_t m = 0;
+    for (int w : words) {
+        const ExampleSet::Word x = coverWords[w] & u[w];
+        const ExampleSet::Word y = coverWords[w] & n[w];
+        wordIndexU_[m] = w;
+        wordsU_[m] = x;
+        wordsN_[m] = y;
+        m += (x | y) != 0;
+    }
+    const int pu = starPos_[static_cast<size_t>(i)];
+    const int pn = starNeg_[static_cast<size_t>(i)];
+    // Selectors on dense columns without unknown values are counted four at
+    // a time in one pass over the words; a negation is the rest of an equality.
+    constexpr int kGroup = 4;
+    int group[kGroup];
+    const ExampleSet::Word* sets[kGroup];
+    int countU[kGroup], countN[kGroup];
+    const auto flush = [&](int size) {
+        if (size == 0)
+            return;
+        CountGroup(wordsU_.data(), wordsN_.data(), wordIndexU_.data(), m, sets, size, countU, countN);
+        for (int g = 0; g < size; ++g) {
+            const int c = group[g];
+            const bool negated = cand_[static_cast<size_t>(c)].entry < 0;
+            const int p = negated ? pu - countU[g] : countU[g];
+            const int q = negated ? pn - countN[g] : countN[g];
+            candPos_[static_cast<size_t>(c)] = p;
+            candNeg_[static_cast<size_t>(c)] = q;
+            evaluated_[static_cast<size_t>(c)] = 1;
+            Rank(p, q);
+        }
+    };
+    int size = 0;
+    for (size_t r = 0; r < live_.size(); ++r) {
+        const int c = live_[r];
+        const Candidate& x = cand_[static_cast<size_t>(c)];
+        // The ranking may have risen since the request was listed.
+        if (r > 0 && RankedOut(x.column, x.entry, i))
+            continue;
+        if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
+            const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
+            sets[size] = eq ? eq->data() : zero_.data();
+            group[size++] = c;
+            if (size == kGroup) {
+                flush(size);
+                size = 0;
+            }
+            continue;
+        }
+        int p = 0, q = 0;
+        index_.CountWith(cover, x.column, x.entry, uncovered_, negative_, p, q, &words);
+        candPos_[static_cast<size_t>(c)] = p;
+        candNeg_[static_cast<size_t>(c)] = q;
+        evaluated_[static_cast<size_t>(c)] = 1;
+        Rank(p, q);
+    }
+    flush(size);
+}
+
+void AqSearch::Advance(const int* d, int seed, bool& stop)
+{
+    const int n = star_.size();
+    const int* s = table_.row(seed);
+    // The candidates in SpecializeStar's order, described rather than made.
+    cand_.clear();
+    for (int i = 0; i < n; ++i)
+        cand_.push_back({i, -1, 0, kCopy});
+    for (int a = 0; a < columns_; ++a) {
+        if (a == decision_ || d[a] == 0)
+            continue;
+        for (int i = 0; i < n; ++i) {
+            const int entry = star_.row(i)[a];
+            if (entry == d[a])
+                continue;
+            const int next = entry < 0 && d[a] < 0 ? s[a] : d[a];
+            // A new selector, or a negation replaced by a value it allows:
+            // either way the parent's coverage narrowed by the new entry.
+            const bool narrow = entry == 0 || (entry < 0 && next > 0 && next != -entry);
+            cand_.push_back({i, a, next, narrow ? kNarrow : kOther});
+        }
+    }
+    const int count = static_cast<int>(cand_.size());
+    candPos_.assign(static_cast<size_t>(count), 0);
+    candNeg_.assign(static_cast<size_t>(count), 0);
+    evaluated_.assign(static_cast<size_t>(count), 0);
+    ResetRanking(std::min(maxStar_, count));
+    for (int i = 0; i < n; ++i) {
+        candPos_[static_cast<size_t>(i)] = starPos_[static_cast<size_t>(i)];
+        candNeg_[static_cast<size_t>(i)] = starNeg_[static_cast<size_t>(i)];
+        evaluated_[static_cast<size_t>(i)] = 1;
+        Rank(starPos_[static_cast<size_t>(i)], starNeg_[static_cast<size_t>(i)]);
+    }
+    if (static_cast<int>(memberRequests_.size()) < n)
+        memberRequests_.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        memberRequests_[static_cast<size_t>(i)].clear();
+    for (int c = n; c < count; ++c) {
+        const Candidate& x = cand_[static_cast<size_t>(c)];
+        if (x.kind == kNarrow) {
+            memberRequests_[static_cast<size_t>(x.parent)].push_back(c);
+            continue;
+        }
+        complexScratch_.assign(star_.row(x.parent), star_.row(x.parent) + columns_);
+        complexScratch_[static_cast<size_t>(x.column)] = x.entry;
+        index_.Cover(complexScratch_.data(), scratch_);
+        CountBoth(scratch_, uncovered_, negative_, candPos_[static_cast<size_t>(c)], candNeg_[static_cast<size_t>(c)]);
+        evaluated_[static_cast<size_t>(c)] = 1;
+        Rank(candPos_[static_cast<size_t>(c)], candNeg_[static_cast<size_t>(c)]);
+    }
+    // The most promising complexes first, so that the ranking rises early
+    // and rules out more of the rest.
+    memberOrder_.resize(static_cast<size_t>(n));
+    memberBound_.assign(static_cast<size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i) {
+        memberOrder_[static_cast<size_t>(i)] = i;
+        const int neg = starNeg_[static_cast<size_t>(i)];
+        memberBound_[static_cast<size_t>(i)] =
+            neg == 0 ? 1e300 : static_cast<double>(starPos_[static_cast<size_t>(i)]) / neg;
+    }
+    std::stable_sort(memberOrder_.begin(), memberOrder_.end(), [this](int a, int b) {
+        return memberBound_[static_cast<size_t>(a)] > memberBound_[static_cast<size_t>(b)];
+    });
+    for (int i : memberOrder_)
+        CountMember(i, memberRequests_[static_cast<size_t>(i)]);
+
+    // The candidates not counted rank below the new star's last place, so
+    // choosing among the counted ones, in their order, gives the same star.
+    std::vector<int>& counted = live_;
+    counted.clear();
+    for (int c = 0; c < count; ++c)
+        if (evaluated_[static_cast<size_t>(c)])
+            counted.push_back(c);
+    std::vector<int> pos(counted.size()), neg(counted.size());
+    for (size_t k = 0; k < counted.size(); ++k) {
+        pos[k] = candPos_[static_cast<size_t>(counted[k])];
+        neg[k] = candNeg_[static_cast<size_t>(counted[k])];
+    }
+    std::vector<int> chosen = ChooseStar(pos, neg, maxStar_, stop);
+    for (int& k : chosen)
+        k = counted[static_cast<size_t>(k)];
+    InstallStar(chosen, stop);
+}
+
+void AqSearch::InstallStar(const std::vector<int>& chosenIn, bool stop)
+{
+    std::vector<int> chosen = chosenIn;
+    // Once stop is set only the first complex survives the cut, so the
+    // others need neither coverage nor dropping.
+    if (stop && chosen.size() > 1)
+        chosen.resize(1);
+    ComplexList next(columns_);
+    std::vector<ExampleSet> covers(chosen.size());
+    std::vector<int> nextPos, nextNeg;
+    std::vector<char> kept(chosen.size(), 0);
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        const Candidate& x = cand_[static_cast<size_t>(chosen[k])];
+        const int r = next.push_back(star_.row(x.parent));
+        if (x.kind == kCopy) {
+            covers[k] = starCover_[static_cast<size_t>(x.parent)];
+            kept[k] = 1;
+        } else {
+            next.row(r)[x.column] = x.entry;
+            if (x.kind == kNarrow) {
+                covers[k] = starCover_[static_cast<size_t>(x.parent)];
+                index_.Restrict(covers[k], x.column, x.entry);
+            } else {
+                index_.Cover(next.row(r), covers[k]);
+            }
+        }
+        nextPos.push_back(candPos_[static_cast<size_t>(chosen[k])]);
+        nextNeg.push_back(candNeg_[static_cast<size_t>(chosen[k])]);
+    }
+    // Dropping conditions twice drops nothing more, so a complex kept from a
+    // star that was already dropped stays as it is.
+    if (options_.dropDuringGeneration) {
+        for (int k = 0; k < next.size(); ++k)
+            if (!(kept[static_cast<size_t>(k)] && starDropped_))
+                index_.DropConditions(next.row(k), &covers[static_cast<size_t>(k)]);
+    }
+    starDropped_ = options_.dropDuringGeneration;
+    star_ = std::move(next);
+    starCover_ = std::move(covers);
+    starWords_.resize(starCover_.size());
+    for (size_t k = 0; k < starCover_.size(); ++k)
+        starCover_[k].nonEmptyWords(starWords_[k]);
+    starPos_ = std::move(nextPos);
+    starNeg_ = std::move(nextNeg);
+}
+
 bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& complex)
 {
     complex.assign(static_cast<size_t>(columns_), 0);
@@ -381,8 +735,7 @@ bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& compl
             metList.push_back(neg);
         }
         DifferenceVector(seed, neg, !metBefore, d.data());
-        StarCandidates candidates = SpecializeStar(d.data(), seed);
-        NextStar(candidates, stop);
+        Advance(d.data(), seed, stop);
         neg = FindCoveredNegative(cursor);
     }
     for (int k : metList)
@@ -420,11 +773,104 @@ static RuleList Filtered(RuleList rules, const dTable& table, const TableOptions
     return rules;
 }
 
+namespace {
+
+// How the rules of one concept ended.
+enum class ConceptEnd { Done, Endless, Stopped };
+
+// The rules of concept decision, appended to rules. meter, when given,
+// hears the positives covered, counted on from doneBefore.
+ConceptEnd LearnConcept(AqSearch& search, int decision, RuleList& rules, const TableOptions& options,
+                        ProgressMeter* meter, std::int64_t doneBefore)
+{
+    std::vector<int> complex;
+    search.StartConcept(decision);
+    const int firstNegative = search.FirstNegative();
+    const int positives = search.UncoveredCount();
+    for (int seed = search.NextSeed(); seed >= 0; seed = search.NextSeed()) {
+        const bool finished = search.LearnComplex(seed, firstNegative, complex);
+        if (search.stopped())
+            return ConceptEnd::Stopped;
+        if (!finished)
+            return ConceptEnd::Endless;
+        search.CoverPositives(complex.data());
+        if (!search.covered(seed)) {
+            // Only a seed with unknown values (which the learning frame
+            // refuses) can escape its own complex; never pick it again.
+            search.MarkCovered(seed);
+        }
+        StoreLearnedRule(rules, complex.data(), decision, search.index(), options);
+        if (meter && !meter->Step(doneBefore + positives - search.UncoveredCount()))
+            return ConceptEnd::Stopped;
+    }
+    return ConceptEnd::Done;
+}
+
+}  // namespace
+
 RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress)
 {
     RuleList rules(table.attributeCount);
     if (table.attributeCount <= 0 || table.exampleCount <= 0)
         return rules;
+    const int concepts = std::max(table.decisionValueCount, 0);
+    if (!progress && concepts > 1 && WorkerThreads() > 1) {
+        // Each concept starts from clean flags and reads only the table, so
+        // the concepts are learned side by side, each into its own list,
+        // and joined in concept order as one run after the other would
+        // have made them. A search (and its index) is reused by the next
+        // concept on the same thread.
+        struct Part {
+            RuleList rules;
+            ConceptEnd end = ConceptEnd::Done;
+        };
+        std::vector<Part> parts(static_cast<size_t>(concepts));
+        // The larger concepts first, so that the last to finish is a small one.
+        std::vector<int> order(static_cast<size_t>(concepts));
+        std::vector<int> sizes(static_cast<size_t>(concepts) + 1, 0);
+        for (int k = 0; k < table.exampleCount; ++k) {
+            const int j = table.code(k, table.decisionIndex);
+            if (j >= 1 && j <= concepts)
+                ++sizes[static_cast<size_t>(j)];
+        }
+        for (int c = 0; c < concepts; ++c)
+            order[static_cast<size_t>(c)] = c + 1;
+        std::stable_sort(order.begin(), order.end(), [&sizes](int a, int b) {
+            return sizes[static_cast<size_t>(a)] > sizes[static_cast<size_t>(b)];
+        });
+        std::mutex lock;
+        std::vector<std::unique_ptr<AqSearch>> idle;
+        ParallelFor(static_cast<size_t>(concepts), [&](size_t i) {
+            std::unique_ptr<AqSearch> search;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (!idle.empty()) {
+                    search = std::move(idle.back());
+                    idle.pop_back();
+                }
+            }
+            if (!search)
+                search = std::make_unique<AqSearch>(table, options);
+            const int decision = order[i];
+            Part& part = parts[static_cast<size_t>(decision - 1)];
+            part.rules = RuleList(table.attributeCount);
+            part.end = LearnConcept(*search, decision, part.rules, options, nullptr, 0);
+            std::lock_guard<std::mutex> hold(lock);
+            idle.push_back(std::move(search));
+        });
+        for (Part& part : parts) {
+            for (int i = 0; i < part.rules.size(); ++i)
+                rules.push_back(part.rules.row(i), part.rules.strengths[static_cast<size_t>(i)],
+                                part.rules.spreads[static_cast<size_t>(i)],
+                                part.rules.conditionCounts[static_cast<size_t>(i)]);
+            if (part.end == ConceptEnd::Endless) {
+                sink.warning(StringText(msg::kEndlessLoop));
+                break;
+            }
+        }
+        return Filtered(std::move(rules), table, options);
+    }
+
     ProgressMeter meter(progress, table.exampleCount);
     const auto stop = [&table, progress]() {
         if (progress)
@@ -433,37 +879,23 @@ RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& 
     };
     AqSearch search(table, options);
     search.setProgress(progress);
-    std::vector<int> complex;
     // Work done: the positive examples covered, concept after concept.
     std::int64_t doneBefore = 0;
-    for (int decision = 1; decision <= table.decisionValueCount; ++decision) {
-        search.StartConcept(decision);
-        const int firstNegative = search.FirstNegative();
-        int positives = 0;
+    for (int decision = 1; decision <= concepts; ++decision) {
         if (meter.active()) {
-            positives = search.UncoveredCount();
-            if (!meter.Phase(doneBefore, Format("concept %d of %d", decision, table.decisionValueCount)))
+            search.StartConcept(decision);
+            if (!meter.Phase(doneBefore, Format("concept %d of %d", decision, concepts)))
                 return stop();
         }
-        for (int seed = search.NextSeed(); seed >= 0; seed = search.NextSeed()) {
-            const bool finished = search.LearnComplex(seed, firstNegative, complex);
-            if (search.stopped())
-                return stop();
-            if (!finished) {
-                sink.warning(StringText(msg::kEndlessLoop));
-                return Filtered(std::move(rules), table, options);
-            }
-            search.CoverPositives(complex.data());
-            if (!search.covered(seed)) {
-                // Only a seed with unknown values (which the learning frame
-                // refuses) can escape its own complex; never pick it again.
-                search.MarkCovered(seed);
-            }
-            StoreLearnedRule(rules, complex.data(), decision, search.index(), options);
-            if (meter.active() && !meter.Step(doneBefore + positives - search.UncoveredCount()))
-                return stop();
+        const ConceptEnd end = LearnConcept(search, decision, rules, options, meter.active() ? &meter : nullptr,
+                                            doneBefore);
+        if (end == ConceptEnd::Stopped)
+            return stop();
+        if (end == ConceptEnd::Endless) {
+            sink.warning(StringText(msg::kEndlessLoop));
+            return Filtered(std::move(rules), table, options);
         }
-        doneBefore += positives;
+        doneBefore += static_cast<std::int64_t>(search.index().decisionSet(decision).count());
     }
     meter.Finish();
     return Filtered(std::move(rules), table, options);

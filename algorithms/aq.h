@@ -61,7 +61,7 @@ public:
     int FirstNegative() const { return negative_.next(0); }
     /// Marks every uncovered positive example that complex covers as covered.
     void CoverPositives(const int* complex);
-    void MarkCovered(int k) { uncovered_.reset(k); }
+    void MarkCovered(int k);
 
     /// d = the selectors that the seed satisfies and e violates: none where
     /// they agree; -e[a] where negation is on and permitted for this call
@@ -101,6 +101,56 @@ public:
 
 private:
     void CountOne(const StarCandidates& candidates, int i, ExampleSet& cover) const;
+
+    // One pass of the specialisation loop, the same as NextStar (SpecializeStar
+    // (d, seed)) but without making every candidate: a candidate that is a
+    // star complex narrowed by one selector is counted within that complex's
+    // coverage, and one that cannot reach the new star is not counted.
+    void Advance(const int* d, int seed, bool& stop);
+    // Counts the narrowing candidates of star complex i listed in request_.
+    void CountMember(int i, const std::vector<int>& requests);
+    // The uncovered positives and negatives that satisfy entry code of column.
+    int PositivesWith(int column, int code) const;
+    int NegativesWith(int column, int code) const;
+    void ForgetPositive(int k);
+    // The new star from the chosen candidates (cut to the first when stop).
+    void InstallStar(const std::vector<int>& chosen, bool stop);
+
+    // The places of the new star that the candidates counted so far fill: a
+    // candidate that ranks below the worst of them cannot enter.
+    struct RankKey {
+        bool clean;    // covers no negative example
+        double value;  // clean: the positives; otherwise positives / negatives
+    };
+    void ResetRanking(int places);
+    void Rank(int pos, int neg);
+    bool RankedOut(int column, int code, int parent) const;
+    std::vector<RankKey> top_;
+    int topPlaces_ = 0;
+
+    struct Candidate {
+        int parent;  // star complex
+        int column;  // -1: the star complex unchanged
+        int entry;   // the new entry of column
+        int kind;    // kCopy, kNarrow (counted within the parent's coverage), kOther
+    };
+    std::vector<Candidate> cand_;
+    std::vector<int> candPos_, candNeg_;
+    std::vector<char> evaluated_;
+    std::vector<std::vector<int>> memberRequests_;
+    std::vector<int> live_, memberOrder_;
+    std::vector<double> memberBound_;
+    std::vector<int> wordIndexU_;
+    std::vector<ExampleSet::Word> wordsU_, wordsN_;
+    std::vector<int> complexScratch_;
+    // Per concept: counts of the uncovered positives and of the negatives by
+    // column and code (column a's codes 0 .. largest at offset_[a]).
+    std::vector<int> offset_;
+    std::vector<int> countU_, countN_;
+    std::vector<int> knownU_, knownN_;
+    int negativeCount_ = 0;
+    std::vector<char> columnUnknown_;  // the column holds an unknown value
+    ExampleSet zero_;
 
     const dTable& table_;
     TableOptions options_;

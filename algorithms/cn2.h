@@ -104,10 +104,92 @@ public:
     bool stopped() const { return stopped_; }
 
 private:
+    // A stretch of the candidate list: consecutive candidates of one beam
+    // complex and one column. A single candidate (value > 0), or a run of
+    // candidates that cover no example at all (value <= 0), whose figures are
+    // all 0: the active values of the column from rank -value on, skipping
+    // excluded ones, count of them.
+    struct Run {
+        double entropy = 0;
+        double significance = 0;
+        int parent = 0;
+        int column = 0;
+        int value = 0;
+        int count = 0;
+        int activeCovered = 0;
+        int covered = 0;
+    };
+    struct Figures {
+        double entropy = 0;
+        double significance = 0;
+        int activeCovered = 0;
+        int covered = 0;
+    };
+    // Per beam complex: its cover, hash, figures, and where it came from.
+    struct Member {
+        std::vector<int> cover;  // covered examples, ascending
+        int covered = 0;         // their number
+        // Until the cover is filled: the complex in the previous beam that
+        // this one adds column = value to.
+        int parent = -1;
+        int column = 0;
+        int value = 0;
+        uint64_t hash = 0;
+        int conditions = 0;
+        int activeCovered = 0;
+        double entropy = 0;
+        double significance = 0;
+    };
+    // Scratch of one beam complex's specialisation.
+    struct Scratch {
+        std::vector<int> counts;   // rows of one column's values
+        std::vector<int> touched;  // values met in the cover
+        std::vector<char> seen;    // per value, whether it is in touched
+        std::vector<int> met;      // ranks of the touched values among the active ones
+        std::vector<int> table;    // rows of every selector, for a large cover
+        int entry = -1;            // the kept table used instead, or -1
+        bool fresh = false;        // whether that table is still to be counted
+        std::vector<std::pair<int, int>> excluded;  // (column, value) left out, by column
+        std::vector<Run> runs;
+    };
+
     uint64_t HashOf(const int* complex) const;
     bool EqualsStored(uint64_t hash, const int* complex, int column, int value) const;
-    void Figures(const int* row, BeamCandidate& out);
     bool Wanted(int column, int value) const;
+    int Rank(int column, int value) const;
+    void ComputeFigures(const int* row, int& activeCovered, int& covered, double& entropy, double& significance) const;
+    void MemberFigures(Member& member) const;
+    double EntropyTerm(int count, int n) const;
+    double SignificanceTerm(int count, int n, int decision) const;
+    static size_t Triangle(int n) { return static_cast<size_t>(n) * static_cast<size_t>(n + 1) / 2; }
+    const std::vector<Run>* BuildRuns(std::vector<Run>& runs);
+    void SpecializeMember(int p, Scratch& scratch, std::vector<Run>& out, int onlyColumn = -1);
+    void FillCover(Member& member) const;
+    const int* PairRows(const Member& m, const int* complex) const;
+    bool CountsWhole(const Member& m, const int* complex) const;
+    void AssignCountTable(int p, Scratch& scratch);
+
+    // The counts of a complex over every selector, kept from one search to
+    // the next and brought up to date with the examples gone inactive since.
+    struct CountTable {
+        uint64_t hash = 0;
+        std::vector<int> complex;
+        std::vector<int> cover;
+        std::vector<int> table;
+        std::vector<Figures> figures;  // per selector, with dirty[selector] == 0
+        std::vector<char> dirty;
+        size_t synced = 0;  // deactivated_ entries already applied
+        uint64_t used = 0;  // passStamp_ of the last use
+    };
+    size_t cacheLimit_ = 0;
+    std::vector<CountTable> cache_;
+    std::unordered_multimap<uint64_t, int> cacheIndex_;
+    size_t cacheBytes_ = 0;
+    uint64_t passStamp_ = 0;
+    std::vector<int> deactivated_;  // the examples in the order they went inactive
+    int RunValue(const Run& run, int offset) const;
+    void NextDistances(const ComplexList& next, const std::vector<int>& parents, const std::vector<int>& columns);
+    void FullDistances();
 
     const dTable& table_;
     TableOptions options_;
@@ -124,24 +206,50 @@ private:
     std::unordered_multimap<uint64_t, int> storedIndex_;
     std::vector<uint64_t> storedFilter_;
     uint64_t filterMask_ = 0;
+    // Stored rules by the hash of the rule without one of its selectors:
+    // (rule, column of that selector).
+    std::unordered_multimap<uint64_t, std::pair<int, int>> storedParents_;
 
     ComplexList beam_;
-    std::vector<std::vector<int>> beamCovers_;  // covered examples, ascending
-    std::vector<uint64_t> beamHash_;
+    std::vector<Member> members_;
+    std::vector<Member> previous_;  // the beam before, until the covers are filled
+    std::vector<Member> spare_;     // the beam before that, whose storage is reused
+    // Per pair of beam complexes (row-major, beam size squared): the number of
+    // columns in which they differ, and when that is at most 2 the columns.
+    std::vector<int> distance_;
+    std::vector<std::pair<int, int>> differing_;
     std::vector<std::vector<int>> activeValues_;  // per column, first-appearance order among active examples
+    std::vector<int> rank_;  // per selector (from wantedStart_), 1 + its place in activeValues_, or 0
+    std::vector<int> firstActive_;  // per selector, the first active example with it, or -1
+    std::vector<char> valuesDirty_;  // per column, whether activeValues_ must be found again
+    std::vector<std::pair<int, int>> moved_;  // (column, value) whose first active example went inactive
+    std::vector<Figures> rootFigures_;  // per selector, its figures below the empty complex
+    std::vector<char> rootDirty_;   // per selector, whether rootFigures_ is out of date
+    std::vector<int> rootDirtyList_;  // the selectors marked in rootDirty_ since the last search
+    // The candidates of the empty complex as last made, with the exclusions
+    // then in force, and per selector its run there (or -1).
+    std::vector<Run> rootRuns_;
+    std::vector<std::pair<int, int>> rootExcluded_;
+    std::vector<int> rootRunOf_;
+    std::vector<int> rootSeg_;  // per column, where its runs start in rootRuns_
+    std::vector<char> rootColumnStale_;  // per column, whether its runs must be made again
+    bool rootStale_ = true;
 
-    std::vector<BeamCandidate> candidates_;
+    std::vector<Scratch> scratch_;
+    std::vector<Run> runs_;
     // Counting: slot key_[k] = 2 x decision + (active ? 1 : 0) of example k,
     // and per value v of a column the row of slots [v x slots_ .. (v + 1) x slots_).
     int slots_ = 2;
     std::vector<int> key_;
     std::vector<int> baseCounts_;  // per column (from wantedStart_ x slots_), the counts over every example
     std::vector<int> pairCounts_;  // per selector (column, value), the rows of every column over its examples
-    std::vector<int> counts_;      // scratch rows of one column over one beam complex's cover
-    std::vector<int> activeList_;  // the active examples, ascending
+    int largestValue_ = 0;
     std::vector<char> valueWanted_;  // per column (from wantedStart_), the values among active examples
     std::vector<int> wantedStart_;
-    std::vector<std::pair<int, int>> pairsAll_, pairsActive_;
+    int memoLimit_ = 0;  // counts up to this have their terms worked out in advance
+    size_t memoSize_ = 0;
+    std::vector<double> entropyMemo_;       // [Triangle(n) + c]
+    std::vector<double> significanceMemo_;  // [(j - 1) x memoSize_ + Triangle(n) + c]
     Progress* progress_ = nullptr;
     bool stopped_ = false;
 };

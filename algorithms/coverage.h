@@ -139,6 +139,19 @@ public:
     /// (their union's nonEmptyWords), so that small sets count fast.
     void CountValuesBySet(int column, const std::vector<ExampleSet>& classSets, const std::vector<int>& words,
                           int* counter) const;
+    /// Whether column keeps one bit set per value (equalSet is then given).
+    bool isDense(int column) const { return cols_[static_cast<size_t>(column)].dense; }
+    /// The examples whose code in column is value, for a dense column and
+    /// 1 <= value <= valueCount(column); nullptr otherwise.
+    const ExampleSet* equalSet(int column, int value) const
+    {
+        const Column& col = cols_[static_cast<size_t>(column)];
+        if (!col.dense || value < 1 || value > col.valueCount)
+            return nullptr;
+        return &col.equal[static_cast<size_t>(value - 1)];
+    }
+    /// The examples with a known value in column.
+    const ExampleSet& knownSet(int column) const { return cols_[static_cast<size_t>(column)].known; }
 
     /// DropConditions computed on bit sets: the same conditions are dropped
     /// in the same order. cover, when given, holds the rule's coverage.

@@ -2,6 +2,7 @@
 // worked out by hand, pass by pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,60 @@ TEST(AqSteps, ChooseStarTiesAndTheStopFlag)
         bool stop = false;
         EXPECT_EQ(ChooseStar(c.pos, c.neg, c.maxStar, stop), c.want);
         EXPECT_EQ(stop, c.stop);
+    }
+}
+
+TEST(AqSteps, ChooseStarMatchesThePlaceByPlaceScan)
+{
+    // The star filled place by place as the procedure describes it, on
+    // small counts so that ties (equal positives, equal ratios such as 1/2
+    // and 2/4, clean candidates) are frequent.
+    const auto byPlaces = [](const std::vector<int>& pos, const std::vector<int>& neg, int maxStar, bool& stop) {
+        const int count = static_cast<int>(pos.size());
+        std::vector<char> chosen(pos.size(), 0);
+        std::vector<int> star;
+        for (int place = 0; place < std::min(std::max(maxStar, 1), count); ++place) {
+            int pick = -1;
+            bool clean = false;
+            for (int i = 0; i < count; ++i)
+                clean = clean || (!chosen[i] && neg[i] == 0 && pos[i] >= 1);
+            for (int i = 0; i < count; ++i) {
+                if (chosen[i])
+                    continue;
+                if (clean) {
+                    if (neg[i] == 0 && pos[i] >= 1 && (pick < 0 || pos[i] >= pos[pick]))
+                        pick = i;
+                } else if (pick < 0) {
+                    pick = i;
+                } else if ((neg[i] == 0 && (neg[pick] != 0 || pos[i] >= pos[pick])) ||
+                           (neg[i] != 0 && neg[pick] != 0 &&
+                            static_cast<double>(pos[i]) / neg[i] >= static_cast<double>(pos[pick]) / neg[pick])) {
+                    pick = i;
+                }
+            }
+            stop = stop || neg[pick] == 0;
+            chosen[pick] = 1;
+            star.push_back(pick);
+        }
+        return star;
+    };
+    unsigned state = 7;
+    const auto next = [&state](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) % range);
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const int count = 1 + next(40);
+        std::vector<int> pos(static_cast<size_t>(count)), neg(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            pos[static_cast<size_t>(i)] = next(5);
+            neg[static_cast<size_t>(i)] = next(3) == 0 ? 0 : next(9);
+        }
+        const int maxStar = next(20) - 2;
+        bool stopWant = false, stopGot = false;
+        const std::vector<int> want = byPlaces(pos, neg, maxStar, stopWant);
+        ASSERT_EQ(ChooseStar(pos, neg, maxStar, stopGot), want) << "round " << round;
+        ASSERT_EQ(stopGot, stopWant) << "round " << round;
     }
 }
 
