@@ -1,6 +1,7 @@
 #include "veltrane/algorithms/api.h"
 
 #include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/aq_noise.h"
 #include "veltrane/algorithms/cn2.h"
 #include "veltrane/algorithms/learning.h"
 #include "veltrane/algorithms/simplify.h"
@@ -51,7 +52,9 @@ Outcome<RuleModel> Learn(bool aq, const Dataset& data, const LearnOptions& optio
         return Refused<RuleModel>(MessageKind::Error, StringText(msg::kTableErrorsLearn));
     // The dataset knows its conflicts, so AQ never learns from a conflicting
     // table, whether or not the caller ran the consistency check.
-    if (aq && data.inconsistent())
+    // With noise tolerance, AQ settles conflicts itself.
+    const bool tolerant = aq && options.table.learners.aqNoiseStrength != 0;
+    if (aq && data.inconsistent() && !tolerant)
         return Refused<RuleModel>(MessageKind::Warning, StringText(msg::kInconsistent));
 
     CollectingSink sink;
@@ -59,8 +62,9 @@ Outcome<RuleModel> Learn(bool aq, const Dataset& data, const LearnOptions& optio
     // What would not read back as rule text is refused before learning.
     if (!CanWriteRulesOf(table, aq && options.table.allowNegation, sink))
         return Refused<RuleModel>(sink);
-    RuleList rules =
-        aq ? LearnAq(table, options.table, sink, progress) : LearnCn2(table, options.table, sink, progress);
+    RuleList rules = tolerant ? LearnAqNoiseTolerant(table, options.table, sink, progress)
+                     : aq     ? LearnAq(table, options.table, sink, progress)
+                              : LearnCn2(table, options.table, sink, progress);
     if (progress && progress->stopped())
         return Stopped<RuleModel>();
     if (options.table.absorption) {

@@ -44,6 +44,15 @@ VELTRANE_POPCOUNT_CLONES int PopCountAnd(const Word* a, const Word* b, size_t wo
     return n;
 }
 
+// |a & b| over the listed words only.
+VELTRANE_POPCOUNT_CLONES int PopCountAndListed(const Word* a, const Word* b, const int* words, size_t count)
+{
+    int n = 0;
+    for (size_t i = 0; i < count; ++i)
+        n += std::popcount(a[words[i]] & b[words[i]]);
+    return n;
+}
+
 // n1 += |a & b & m1|, n2 += |a & b & m2|; with negate, b is read as "known and not b".
 VELTRANE_POPCOUNT_CLONES void PopCount3(const Word* a, const Word* b, const Word* known, bool negate, const Word* m1,
                                         const Word* m2, size_t words, int& n1, int& n2)
@@ -330,6 +339,30 @@ void CoverageIndex::Restrict(ExampleSet& set, int column, int code) const
         const int* posting = Posting(col, v, length);
         for (int i = 0; i < length; ++i)
             set.reset(posting[i]);
+    }
+}
+
+void CoverageIndex::CountValuesBySet(int column, const std::vector<ExampleSet>& classSets,
+                                     const std::vector<int>& words, int* counter) const
+{
+    const Column& col = cols_[static_cast<size_t>(column)];
+    const size_t sets = classSets.size();
+    std::fill(counter, counter + (static_cast<size_t>(col.valueCount) + 1) * sets, 0);
+    for (int v = 1; v <= col.valueCount; ++v) {
+        int* cell = counter + static_cast<size_t>(v) * sets;
+        if (col.dense) {
+            const Word* equal = col.equal[static_cast<size_t>(v - 1)].data();
+            for (size_t i = 0; i < sets; ++i) {
+                const Word* set = classSets[i].data();
+                cell[i] = PopCountAndListed(equal, set, words.data(), words.size());
+            }
+        } else {
+            int length = 0;
+            const int* posting = Posting(col, v, length);
+            for (int j = 0; j < length; ++j)
+                for (size_t i = 0; i < sets; ++i)
+                    cell[i] += classSets[i].test(posting[j]);
+        }
     }
 }
 

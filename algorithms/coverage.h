@@ -132,6 +132,13 @@ public:
     /// The largest code of column (0 when it holds no known value).
     int valueCount(int column) const { return cols_[static_cast<size_t>(column)].valueCount; }
 
+    /// For every value v of column (1 .. valueCount(column)) and every set
+    /// classSets[i], the examples of classSets[i] that hold v go to
+    /// counter[v * classSets.size() + i]; the entries of v = 0 are set to 0.
+    /// words lists the only words in which the sets may hold examples
+    /// (their union's nonEmptyWords), so that small sets count fast.
+    void CountValuesBySet(int column, const std::vector<ExampleSet>& classSets, const std::vector<int>& words,
+                          int* counter) const;
     /// Whether column keeps one bit set per value (equalSet is then given).
     bool isDense(int column) const { return cols_[static_cast<size_t>(column)].dense; }
     /// The examples whose code in column is value, for a dense column and

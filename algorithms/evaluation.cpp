@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "veltrane/algorithms/api.h"
+#include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/algorithms/prepare.h"
 
 namespace veltrane {
@@ -479,7 +480,12 @@ void RunTask(const dTable& table, const FoldRows& rows, Learner learner, const C
     CheckerOptions checker = options.checker;
     checker.treatAsUnordered = options.unordered ? *options.unordered : rules.unordered == 1;
     checker.reportAttributes = checker.reportConcepts = checker.reportExamples = false;
-    const AccuracyRun run = RunRuleAccuracyTest(testing, "", rules, "", checker, task.sink, {}, &stop);
+    const bool distribution = options.distributionVote.value_or(learner == Learner::Cn2StandardUnordered);
+    if (distribution)
+        checker.treatAsUnordered = true;
+    const AccuracyRun run = distribution
+                                ? RunDistributionAccuracyTest(testing, "", rules, "", training, checker, task.sink, &stop)
+                                : RunRuleAccuracyTest(testing, "", rules, "", checker, task.sink, {}, &stop);
     if (!run.ok)
         return;
     FoldOutcome& o = task.outcome;

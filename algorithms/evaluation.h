@@ -209,6 +209,11 @@ struct CrossValidationOptions {
     /// The test's order: the given one, else each learned rule set's own.
     std::optional<bool> unordered;
     CheckerOptions checker;
+    /// Whether the test classifies by summed class distributions over the
+    /// fold's training part (see distribution_vote.h), whatever the order;
+    /// unset: only for the unordered likelihood-ratio CN2, whose rules are
+    /// meant to be read so.
+    std::optional<bool> distributionVote;
 };
 
 struct CrossValidation {

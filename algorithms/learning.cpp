@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/aq_noise.h"
 #include "veltrane/algorithms/cn2.h"
 #include "veltrane/algorithms/rule_learners.h"
 #include "veltrane/algorithms/simplify.h"
@@ -80,7 +81,8 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
         sink.error(StringText(msg::kTableErrorsLearn));
         return result;
     }
-    if (learner == Learner::Aq && table.inconsistent) {
+    // With noise tolerance, AQ settles conflicts itself.
+    if (learner == Learner::Aq && table.inconsistent && options.learners.aqNoiseStrength == 0) {
         sink.warning(StringText(msg::kInconsistent));
         return result;
     }
@@ -90,8 +92,9 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
     const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
 
     std::string header = text::kStartTime + now() + "\r\n";
-    RuleList rules = learner == Learner::Aq ? LearnAq(table, options, sink, progress)
-                                            : LearnCn2(table, options, sink, progress);
+    RuleList rules = learner == Learner::Cn2                 ? LearnCn2(table, options, sink, progress)
+                     : options.learners.aqNoiseStrength != 0 ? LearnAqNoiseTolerant(table, options, sink, progress)
+                                                            : LearnAq(table, options, sink, progress);
     if (progress && progress->stopped()) {
         result.stopped = true;
         return result;

@@ -301,6 +301,13 @@ QString ToolTip(const CommandInfo& info)
     return nl < 0 ? QString() : prompt.mid(nl + 1);
 }
 
+const MenuLayout* Submenu(int marker)
+{
+    using namespace cmd;
+    static const MenuLayout learners = {"Other &Learners", {LearnCn2Standard, LearnCn2StandardUnordered, LearnRipper}};
+    return marker == LearnersSubmenu ? &learners : nullptr;
+}
+
 const std::vector<MenuLayout>& MenuResource(int resourceId)
 {
     using namespace cmd;
@@ -322,7 +329,7 @@ const std::vector<MenuLayout>& MenuResource(int resourceId)
     static const std::vector<MenuLayout> table = {
         file,
         {"&Apply", {RuleAccuracyTest, DroppingConditions, Absorption, EliminateRedundancies, Separator, LearnAq,
-                    LearnCn2, LearnCn2Standard, LearnCn2StandardUnordered, LearnRipper, Separator,
+                    LearnCn2, LearnersSubmenu, Separator,
                     Binarization, ConsistencyCheck, ReplaceUnknowns, Randomize, Split,
                     Discretize, Separator,
                     CrossValidate}},

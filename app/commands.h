@@ -73,6 +73,8 @@ inline constexpr int ViewStatusBar = 59393;
 inline constexpr int Separator = 0;
 /// The place of the recent-file list in a File menu.
 inline constexpr int RecentFiles = -1;
+/// The place of the submenu of the learners beside AQ and CN2 (see Submenu).
+inline constexpr int LearnersSubmenu = -2;
 }  // namespace cmd
 
 class CMainFrame;
@@ -133,8 +135,12 @@ QString ToolTip(const CommandInfo& info);
 /// One top-level menu of a menu resource.
 struct MenuLayout {
     const char* title;
-    std::vector<int> items;  ///< command ids, cmd::Separator, cmd::RecentFiles
+    std::vector<int> items;  ///< command ids, cmd::Separator, cmd::RecentFiles, a submenu's marker
 };
+
+/// The submenu whose place in a layout is marker (cmd::LearnersSubmenu), or
+/// nullptr for another id.
+const MenuLayout* Submenu(int marker);
 
 /// Menu 128 (no document), 129 (decision table), 130 (rule set), 131 (statistics), 133 (evaluation).
 const std::vector<MenuLayout>& MenuResource(int resourceId);

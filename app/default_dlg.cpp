@@ -134,14 +134,17 @@ DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
     QCheckBox* redundant = addCheck(after, 1007, "Simplify rules by removing redundant rules", 203, 110);
     redundant->setEnabled(false);
     QLineEdit* cn2Significance = addEdit(learners, 1020, "CN2 (standard) significance level:", 509, 16, false);
-    QLineEdit* ripperSeed = addEdit(learners, 1021, "RIPPER seed:", 509, 36, true);
-    QLineEdit* ripperPasses = addEdit(learners, 1022, "RIPPER optimization passes:", 509, 57, true);
-    QLineEdit* aqSignificance = addEdit(learners, 1023, "AQ keeps rules of significance (0 = all):", 509, 78, false);
-    QCheckBox* negated = addCheck(learners, 1024, "Negated selectors in CN2 (standard) and RIPPER", 389, 100);
+    QLineEdit* ripperSeed = addEdit(learners, 1021, "RIPPER seed:", 509, 34, true);
+    QLineEdit* ripperPasses = addEdit(learners, 1022, "RIPPER optimization passes:", 509, 52, true);
+    QLineEdit* aqSignificance = addEdit(learners, 1023, "AQ keeps rules of significance (0 = all):", 509, 70, false);
+    QLineEdit* aqNoise = addEdit(learners, 1025, "AQ noise tolerance (off, auto or a strength):", 509, 88, false);
+    QLineEdit* aqNoiseSeed = addEdit(learners, 1026, "AQ noise seed:", 509, 106, true);
+    QCheckBox* negated = addCheck(learners, 1024, "Negated selectors in CN2 (standard) and RIPPER", 389, 124);
 
     QWidget* order[] = {ok,        cancel,          unknown,    maxStar,      threshold,      subTables,
                         train,     test,            dropDuring, absorb,       negation,       dropAfter,
-                        redundant, cn2Significance, ripperSeed, ripperPasses, aqSignificance, negated};
+                        redundant, cn2Significance, ripperSeed, ripperPasses, aqSignificance, aqNoise,
+                        aqNoiseSeed, negated};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -163,6 +166,8 @@ DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
     ripperSeed->setText(QString::fromStdString(Format("%d", more.ripperSeed)));
     ripperPasses->setText(QString::fromStdString(Format("%d", more.ripperPasses)));
     aqSignificance->setText(QString::fromStdString(Format("%g", more.aqRuleSignificance)));
+    aqNoise->setText(QString::fromStdString(NoiseText(more.aqNoiseStrength)));
+    aqNoiseSeed->setText(QString::fromStdString(Format("%d", more.aqNoiseSeed)));
     negated->setChecked(more.negated);
 
     // Dropping conditions runs during or after generation, never both.
@@ -191,6 +196,28 @@ double DefaultDlg::LeadingDouble(const QString& text)
 {
     const std::string s = text.toStdString();
     return std::strtod(s.c_str(), nullptr);
+}
+
+std::string DefaultDlg::NoiseText(int strength)
+{
+    if (strength == 0)
+        return "off";
+    if (strength < 0)
+        return "auto";
+    return Format("%d", strength);
+}
+
+int DefaultDlg::NoiseStrength(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0)
+        return 0;
+    if (t.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0)
+        return -1;
+    bool ok = false;
+    const int value = t.toInt(&ok);
+    // Anything else is out of range, so that OK names the setting.
+    return ok && value >= 0 ? value : 1;
 }
 
 int DefaultDlg::LeadingInt(const QString& text)
@@ -236,6 +263,8 @@ void DefaultDlg::accept()
     more.ripperSeed = LeadingInt(edit(1021)->text());
     more.ripperPasses = LeadingInt(edit(1022)->text());
     more.aqRuleSignificance = LeadingDouble(edit(1023)->text());
+    more.aqNoiseStrength = NoiseStrength(edit(1025)->text());
+    more.aqNoiseSeed = LeadingInt(edit(1026)->text());
     more.negated = check(1024)->isChecked();
     const std::string problem = CheckLearnerOptions(more);
     if (!problem.empty()) {

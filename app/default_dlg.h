@@ -1,6 +1,8 @@
 // Dialog 136, "Defaults": the settings of one decision table, edited in place.
 #pragma once
 
+#include <string>
+
 #include <QDialog>
 
 #include "veltrane/model/table.h"
@@ -27,6 +29,11 @@ public:
     static double LeadingDouble(const QString& text);
     /// The leading integer: blanks, an optional sign, digits (0 without digits).
     static int LeadingInt(const QString& text);
+    /// AQ's noise setting as the dialog shows it ("off", "auto" or the
+    /// strength) and read back (a text it cannot read gives 1, which the
+    /// settings check refuses).
+    static std::string NoiseText(int strength);
+    static int NoiseStrength(const QString& text);
 
 private:
     dTable& table_;

@@ -263,6 +263,13 @@ void CMainFrame::ShowMenu(int resourceId)
             } else if (id == cmd::RecentFiles) {
                 for (int r = cmd::RecentFirst; r <= cmd::RecentLast; ++r)
                     menu->addAction(action(r));
+            } else if (const MenuLayout* inner = Submenu(id)) {
+                QMenu* submenu = menu->addMenu(QString::fromUtf8(inner->title));
+                submenu->menuAction()->setData(id);
+                for (int item : inner->items)
+                    submenu->addAction(action(item));
+                connect(submenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+                connect(submenu, &QMenu::aboutToHide, this, [this] { ShowPrompt(QString()); });
             } else {
                 menu->addAction(action(id));
             }

@@ -79,6 +79,9 @@ int CrossValidate(const std::vector<std::string>& argv)
     options.trainPercent = settings.options.trainPercent;
     options.unordered = test.unordered;
     options.checker = test.options;
+    options.distributionVote = test.distribution;
+    if (test.distribution.value_or(false) && args.has("ordered"))
+        throw UsageError{"--vote distribution classifies unordered; it excludes --ordered"};
     // Without --stratified or --seed the folds are the Split command's walk.
     options.scheme = args.has("stratified") ? FoldScheme::Stratified
                      : args.has("seed")     ? FoldScheme::Shuffled
@@ -127,7 +130,7 @@ const Registrar kCrossval({"crossval",
                            "[--subtables K] "
                            "[--train P] [--stratified] [--seed S] [--threads N] [--format text|csv|json] "
                            "[--confusion] [table settings] [learner options] [--ordered|--unordered] [--no-default-rule] "
-                           "[--vote strength|spec-strength|spec-strength-spread] [-o FILE]",
+                           "[--vote strength|spec-strength|spec-strength-spread|distribution] [-o FILE]",
                            "learn on each split of a table and test the rules on the rest",
                            "Splits the table as split does (K sub-tables, P percent for training), learns\n"
                            "rules with AQ or CN2 on each training part and runs the Rule Accuracy Test of\n"
@@ -146,8 +149,11 @@ const Registrar kCrossval({"crossval",
                            "every figure in that format instead of the text.\n"
                            "Learners cn2-standard and ripper (see learn --help) take the learner options\n"
                            "--significance X, --negated on|off, --passes K and --ripper-seed S (crossval's\n"
-                           "own --seed shuffles the folds); AQ takes --aq-significance X. For cn2-standard,\n"
-                           "--unordered also learns the unordered form.\n",
+                           "own --seed shuffles the folds); AQ takes --aq-significance X,\n"
+                           "--aq-noise off|auto|K and --aq-noise-seed S. For cn2-standard,\n"
+                           "--unordered also learns the unordered form, which is tested by summed class\n"
+                           "distributions over each fold's training part (test --help, --vote distribution)\n"
+                           "unless another --vote is given; --vote distribution tests every learner so.\n",
                            CrossValidate});
 
 }  // namespace

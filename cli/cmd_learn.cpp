@@ -78,8 +78,8 @@ const Registrar kLearn(
     {"learn",
      "learn aq|cn2|cn2-standard|ripper TABLE.d [--maxstar N] [--threshold X] [--negation on|off]\n"
      "       [--drop-during on|off] [--drop-after on|off] [--absorption on|off] [--unknown-char C]\n"
-     "       [--aq-significance X] [--unordered] [--significance X] [--negated on|off] [--seed S]\n"
-     "       [--passes K] [-o FILE]",
+     "       [--aq-significance X] [--aq-noise off|auto|K] [--aq-noise-seed S] [--unordered]\n"
+     "       [--significance X] [--negated on|off] [--seed S] [--passes K] [-o FILE]",
      "learn rules from a decision table: AQ, CN2, CN2 with the likelihood-ratio test, or RIPPER-style",
      "The result is the text of the new rule set: the start and stop times as comment\n"
      "lines, then one rule per line with its strength and spread.\n"
@@ -95,6 +95,12 @@ const Registrar kLearn(
      "  --subtables K, --train P  accepted for uniformity; learning does not use them\n"
      "  --aq-significance X    AQ keeps only rules whose likelihood-ratio test reaches\n"
      "                         confidence X (0.5 to 0.999); 0 keeps every rule [0]\n"
+     "  --aq-noise off|auto|K  AQ's noise tolerance [off]: AQ learns, sets aside the\n"
+     "                         examples that no rule of strength K or more explains,\n"
+     "                         and learns again without them (conflicting examples are\n"
+     "                         settled by majority first, so such a table is taken);\n"
+     "                         auto chooses K, 2 to 1000000, on a held-out third\n"
+     "  --aq-noise-seed S      seed of that held-out third, 0 or more [1]\n"
      "\n"
      "cn2-standard: CN2 with the likelihood-ratio significance test on counts and the\n"
      "Laplace accuracy estimate; an ordered list ending with a default rule, or with\n"
@@ -111,7 +117,7 @@ const Registrar kLearn(
      "examples and do not apply the simplification settings.\n"
      "\n"
      "AQ and CN2 refuse a table with unknown values or errors; AQ also refuses a\n"
-     "table with conflicting examples.\n"
+     "table with conflicting examples unless --aq-noise is on.\n"
      "\n"
      "Environment:\n"
      "  VELTRANE_FIXED_TIME    when set, its value stands for the time of day in the\n"

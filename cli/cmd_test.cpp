@@ -1,5 +1,6 @@
 // The Rule Accuracy Test: test RULES.r TABLE.d.
 #include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/algorithms/evaluation.h"
 #include "cli/test_options.h"
 
@@ -24,15 +25,18 @@ TestSettings ReadTestSettings(const Args& args)
         options.allowDefaultRule = false;
     if (args.has("vote")) {
         const std::string vote = args.get("vote");
-        if (vote == "strength")
+        settings.distribution = vote == "distribution";
+        if (*settings.distribution) {
+            // Decided by RunDistributionAccuracyTest; the formula stays unused.
+        } else if (vote == "strength")
             options.voteFormula = VoteFormula::Strength;
         else if (vote == "spec-strength")
             options.voteFormula = VoteFormula::SpecificityStrength;
         else if (vote == "spec-strength-spread")
             options.voteFormula = VoteFormula::SpecificityStrengthPerSpread;
         else
-            throw UsageError{"option --vote takes strength, spec-strength or spec-strength-spread, not '" + vote +
-                             "'"};
+            throw UsageError{"option --vote takes strength, spec-strength, spec-strength-spread or distribution, "
+                             "not '" + vote + "'"};
     }
     if (args.has("report")) {
         const std::string list = args.get("report");
@@ -66,6 +70,7 @@ int Test(const std::vector<std::string>& argv)
     auto names = WithCommon(TestOptionNames());
     names["unknown-char"] = true;
     names["confusion"] = false;
+    names["training"] = true;
     Args args(argv, names);
     if (args.positional.size() != 2)
         throw UsageError{"expected 2 input files"};
@@ -74,8 +79,19 @@ int Test(const std::vector<std::string>& argv)
     StderrSink sink;
     LoadedRules r = LoadRulesFile(args.positional[0], args, sink);
     LoadedTable t = LoadTableFile(args.positional[1], args, sink, settings.unknownChar);
+    const bool distribution = test.distribution.value_or(false);
+    if (distribution != args.has("training"))
+        throw UsageError{"--vote distribution and --training TRAIN.d go together"};
+    if (distribution && args.has("ordered"))
+        throw UsageError{"--vote distribution classifies unordered; it excludes --ordered"};
     const CheckerOptions options = test.For(r.rules);
-    AccuracyRun run = RunRuleAccuracyTest(t.table, t.title, r.rules, r.title, options, sink);
+    AccuracyRun run;
+    if (distribution) {
+        LoadedTable training = LoadTableFile(args.get("training"), args, sink, settings.unknownChar);
+        run = RunDistributionAccuracyTest(t.table, t.title, r.rules, r.title, training.table, options, sink);
+    } else {
+        run = RunRuleAccuracyTest(t.table, t.title, r.rules, r.title, options, sink);
+    }
     if (!run.ok)
         return kRefused;
     if (args.has("confusion"))
@@ -96,7 +112,13 @@ const Registrar kTest({"test",
                        "concepts, examples, or all: the report sections besides the general statistics.\n"
                        "--confusion adds, after the report, the confusion matrix (actual decision by\n"
                        "predicted decision, with a column of unclassified examples) and per class the\n"
-                       "precision, recall, F1 and support (\"-\" where a measure is undefined).\n",
+                       "precision, recall, F1 and support (\"-\" where a measure is undefined).\n"
+                       "--vote distribution --training TRAIN.d classifies unordered the way an unordered\n"
+                       "cn2-standard rule set is meant to be read: every covering rule adds the number\n"
+                       "of examples of each class that it covers in TRAIN.d (the table the rules were\n"
+                       "learned from), and the class with the largest sum wins; an example no rule\n"
+                       "covers takes the most frequent class of TRAIN.d unless --no-default-rule is\n"
+                       "given. The report's rule lines then show each rule's coverage in TRAIN.d.\n",
                        Test});
 
 }  // namespace

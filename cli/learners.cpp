@@ -17,7 +17,8 @@ Learner LearnerOfName(const std::string& name, bool unordered)
 
 std::map<std::string, bool> LearnerOptionNames(const std::string& seedOption)
 {
-    return {{"significance", true}, {seedOption, true}, {"passes", true}, {"aq-significance", true}, {"negated", true}};
+    return {{"significance", true}, {seedOption, true}, {"passes", true}, {"aq-significance", true}, {"negated", true},
+            {"aq-noise", true}, {"aq-noise-seed", true}};
 }
 
 void ReadLearnerOptions(const Args& args, const std::string& seedOption, LearnerOptions& options)
@@ -27,6 +28,18 @@ void ReadLearnerOptions(const Args& args, const std::string& seedOption, Learner
     options.ripperPasses = args.getInt("passes", options.ripperPasses);
     options.aqRuleSignificance = args.getDouble("aq-significance", options.aqRuleSignificance);
     options.negated = args.getOnOff("negated", options.negated);
+    if (args.has("aq-noise")) {
+        const std::string noise = args.get("aq-noise");
+        if (noise == "off")
+            options.aqNoiseStrength = 0;
+        else if (noise == "auto")
+            options.aqNoiseStrength = -1;
+        else if (noise.empty() || noise.find_first_not_of("0123456789") != std::string::npos || noise.size() > 7)
+            throw UsageError{"option --aq-noise takes off, auto or a strength from 2 to 1000000, not '" + noise + "'"};
+        else
+            options.aqNoiseStrength = std::stoi(noise);
+    }
+    options.aqNoiseSeed = args.getInt("aq-noise-seed", options.aqNoiseSeed);
     const std::string problem = CheckLearnerOptions(options);
     if (!problem.empty())
         throw UsageError{problem};

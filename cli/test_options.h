@@ -19,6 +19,8 @@ std::map<std::string, bool> TestOptionNames();
 struct TestSettings {
     std::optional<bool> unordered;
     CheckerOptions options;
+    /// --vote distribution (or another --vote), when given.
+    std::optional<bool> distribution;
 
     /// The options of a run on rules: the given order, else the rules' own.
     CheckerOptions For(const RuleSet& rules) const

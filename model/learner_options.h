@@ -23,6 +23,13 @@ struct LearnerOptions {
     /// likelihood-ratio test on the table reaches this confidence level.
     /// 0 (the default) keeps every rule, so AQ's output stays as it was.
     double aqRuleSignificance = 0.0;
+    /// AQ's noise tolerance: the strength a learned rule needs to vouch
+    /// for the examples it covers; the examples no such rule covers are set
+    /// aside and AQ learns again without them. 0 (the default) is off, -1
+    /// chooses the strength on a held-out third of the table.
+    int aqNoiseStrength = 0;
+    /// Seed of that held-out third.
+    int aqNoiseSeed = 1;
 };
 
 /// The text of the first setting out of range, empty when all are valid.
@@ -36,6 +43,10 @@ inline std::string CheckLearnerOptions(const LearnerOptions& o)
         return "The number of RIPPER optimization passes must be between 0 and 10.";
     if (!(o.aqRuleSignificance == 0.0 || (o.aqRuleSignificance >= 0.5 && o.aqRuleSignificance <= 0.999)))
         return "The AQ rule significance must be 0 (off) or between 0.5 and 0.999.";
+    if (o.aqNoiseStrength != 0 && o.aqNoiseStrength != -1 && (o.aqNoiseStrength < 2 || o.aqNoiseStrength > 1000000))
+        return "The AQ noise strength must be off (0), auto (-1) or between 2 and 1000000.";
+    if (o.aqNoiseSeed < 0)
+        return "The AQ noise seed must be 0 or more.";
     return std::string();
 }
 

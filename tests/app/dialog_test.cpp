@@ -250,15 +250,23 @@ void DialogTest::defaultsOtherLearners_data()
     QTest::addColumn<QString>("seed");
     QTest::addColumn<QString>("passes");
     QTest::addColumn<QString>("aq");
+    QTest::addColumn<QString>("noise");
+    QTest::addColumn<int>("strength");
     QTest::addColumn<QString>("message");
-    QTest::newRow("defaults") << "0.95" << "1" << "2" << "0" << "";
-    QTest::newRow("ends of the ranges") << "0.999" << "0" << "10" << "0.5" << "";
-    QTest::newRow("significance 1") << "1" << "1" << "2" << "0"
+    QTest::newRow("defaults") << "0.95" << "1" << "2" << "0" << "off" << 0 << "";
+    QTest::newRow("ends of the ranges") << "0.999" << "0" << "10" << "0.5" << "2" << 2 << "";
+    QTest::newRow("noise chosen") << "0.95" << "1" << "2" << "0" << "Auto" << -1 << "";
+    QTest::newRow("noise 0 is off") << "0.95" << "1" << "2" << "0" << "0" << 0 << "";
+    QTest::newRow("significance 1") << "1" << "1" << "2" << "0" << "off" << 0
                                     << "The CN2 significance level must be between 0 and 0.999.";
-    QTest::newRow("eleven passes") << "0.95" << "1" << "11" << "0"
+    QTest::newRow("eleven passes") << "0.95" << "1" << "11" << "0" << "off" << 0
                                    << "The number of RIPPER optimization passes must be between 0 and 10.";
-    QTest::newRow("aq filter too low") << "0.95" << "1" << "2" << "0.3"
+    QTest::newRow("aq filter too low") << "0.95" << "1" << "2" << "0.3" << "off" << 0
                                        << "The AQ rule significance must be 0 (off) or between 0.5 and 0.999.";
+    for (const char* bad : {"1", "-1", "some", ""})
+        QTest::newRow((std::string("noise ") + bad).c_str())
+            << "0.95" << "1" << "2" << "0" << bad << 0
+            << "The AQ noise strength must be off (0), auto (-1) or between 2 and 1000000.";
 }
 
 void DialogTest::defaultsOtherLearners()
@@ -267,17 +275,23 @@ void DialogTest::defaultsOtherLearners()
     QFETCH(QString, seed);
     QFETCH(QString, passes);
     QFETCH(QString, aq);
+    QFETCH(QString, noise);
+    QFETCH(int, strength);
     QFETCH(QString, message);
     dTable table;
     TableOptions options;
     DefaultDlg d(table, options);
     QCOMPARE(d.edit(1020)->text(), Q("0.95"));
     QCOMPARE(d.edit(1023)->text(), Q("0"));
+    QCOMPARE(d.edit(1025)->text(), Q("off"));
+    QCOMPARE(d.edit(1026)->text(), Q("1"));
     QVERIFY(!d.check(1024)->isChecked());
     d.edit(1020)->setText(significance);
     d.edit(1021)->setText(seed);
     d.edit(1022)->setText(passes);
     d.edit(1023)->setText(aq);
+    d.edit(1025)->setText(noise);
+    d.edit(1026)->setText(Q("7"));
     d.check(1024)->click();
     d.accept();
     if (message.isEmpty()) {
@@ -287,6 +301,8 @@ void DialogTest::defaultsOtherLearners()
         QCOMPARE(options.learners.ripperSeed, seed.toInt());
         QCOMPARE(options.learners.ripperPasses, passes.toInt());
         QCOMPARE(options.learners.aqRuleSignificance, aq.toDouble());
+        QCOMPARE(options.learners.aqNoiseStrength, strength);
+        QCOMPARE(options.learners.aqNoiseSeed, 7);
         QVERIFY(options.learners.negated);
     } else {
         QCOMPARE(sink_.texts(), std::vector<std::string>{message.toStdString()});

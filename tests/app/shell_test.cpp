@@ -61,6 +61,7 @@ private slots:
     void toolbarSlots();
     void statusBarPrompts();
     void newDocumentsAndMenus();
+    void learnersSubmenu();
     void fileNewAsksForTheType();
     void generatedDocumentTitles();
     void openChoosesTypeByExtension();
@@ -212,6 +213,52 @@ void ShellTest::statusBarPrompts()
     }
 }
 
+void ShellTest::learnersSubmenu()
+{
+    AppFixture f;
+    CDocument* table = f.openTable(f.write(Q("golf.d"), f.read(ExamplePath("golf.d"))));
+    QVERIFY(table);
+    QMenu* apply = nullptr;
+    for (QAction* a : f.frame()->menuBar()->actions())
+        if (a->text() == Q("&Apply"))
+            apply = a->menu();
+    QVERIFY(apply);
+    QMenu* learners = nullptr;
+    for (QAction* a : apply->actions())
+        if (a->data().toInt() == cmd::LearnersSubmenu)
+            learners = a->menu();
+    QVERIFY(learners);
+    QCOMPARE(learners->title(), Q("Other &Learners"));
+    // The submenu holds the command table's own actions: the same texts,
+    // prompts, enabling and handlers as anywhere else.
+    const QList<int> ids = {cmd::LearnCn2Standard, cmd::LearnCn2StandardUnordered, cmd::LearnRipper};
+    QCOMPARE(learners->actions().size(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+        QAction* a = learners->actions()[i];
+        QCOMPARE(a, f.frame()->action(ids[i]));
+        QCOMPARE(a->statusTip(), StatusTip(*FindCommand(ids[i])));
+    }
+    emit learners->aboutToShow();
+    for (QAction* a : learners->actions())
+        QVERIFY(a->isEnabled());
+    // Chosen from the submenu, RIPPER makes its rule set.
+    learners->actions()[2]->trigger();
+    QVERIFY(f.waitForJobs());
+    CDocument* rules = nullptr;
+    for (CDocument* doc : f.app->documents())
+        if (doc->title() == Q("Untitled0.r"))
+            rules = doc;
+    QVERIFY(rules);
+    QVERIFY(QString::fromStdString(rules->ViewText()).contains(Q("( TRUE ) -> ( play, ")));
+    // A rule set's Apply menu has no learners; back on the table they are there again.
+    QCOMPARE(f.frame()->currentMenu(), 130);
+    QVERIFY(!MenuItems(f.frame(), Q("&Apply")).contains(cmd::LearnersSubmenu));
+    f.app->ActivateDocument(table);
+    QCOMPARE(f.frame()->currentMenu(), 129);
+    QVERIFY(MenuItems(f.frame(), Q("&Apply")).contains(cmd::LearnersSubmenu));
+    QVERIFY(f.sink.shown.empty());
+}
+
 void ShellTest::newDocumentsAndMenus()
 {
     AppFixture f;
@@ -222,9 +269,8 @@ void ShellTest::newDocumentsAndMenus()
     QCOMPARE(f.frame()->currentMenu(), 129);
     QCOMPARE(MenuTitles(f.frame()), (QStringList{"&File", "&Apply", "&Edit", "&View", "&Options", "&Window", "&Help"}));
     QCOMPARE(MenuItems(f.frame(), Q("&Apply")),
-             (QList<int>{32782, 32802, 32803, 32804, 0, 32780, 32781, cmd::LearnCn2Standard,
-                         cmd::LearnCn2StandardUnordered, cmd::LearnRipper, 0, 32794, 32795, 32796, 32798, 32801,
-                         cmd::Discretize, 0, cmd::CrossValidate}));
+             (QList<int>{32782, 32802, 32803, 32804, 0, 32780, 32781, cmd::LearnersSubmenu, 0, 32794, 32795, 32796,
+                         32798, 32801, cmd::Discretize, 0, cmd::CrossValidate}));
     QCOMPARE(MenuItems(f.frame(), Q("&Options")), (QList<int>{cmd::Defaults}));
     QCOMPARE(MenuItems(f.frame(), Q("&Edit")), (QList<int>{57643, 0, 57635, 57634, 57637}));
     QVERIFY(!f.enabled(cmd::EliminateRedundancies));

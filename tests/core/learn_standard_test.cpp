@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/aq_noise.h"
 #include "veltrane/algorithms/cn2.h"
 #include "veltrane/algorithms/cn2_standard.h"
+#include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/algorithms/learning.h"
+#include "veltrane/algorithms/prepare.h"
 #include "veltrane/algorithms/ripper.h"
 #include "veltrane/algorithms/rule_learners.h"
 #include "veltrane/model/ruleset.h"
@@ -195,6 +198,23 @@ TEST(Cn2Standard, SummedDistributionsDecideTheUnorderedForm)
     const std::vector<int> predicted = ClassifyBySummedDistributions(rules, t, test);
     // codes: yes 1, no 2 in both tables
     EXPECT_EQ(predicted, (std::vector<int>{1, 2, 1, 2, 1, 2, 1}));
+
+    // The Rule Accuracy Test with that vote reads the same rules as rule set
+    // text and decides alike; without the default, "b q" stays unclassified.
+    RuleSet set;
+    RecordingSink sink;
+    ASSERT_TRUE(set.Load(WriteCodedRules("", rules, rules.size(), t), sink));
+    set.loadComplete = 1;
+    CheckerOptions options;
+    AccuracyRun run = RunDistributionAccuracyTest(test, "test.d", set, "rules.r", t, options, sink);
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(run.classification.predicted, predicted);
+    EXPECT_NE(run.report.find("using the formula: (class distribution in training)\r\n"), std::string::npos);
+    EXPECT_EQ(run.counts.missedTotal, 1);  // "a p no"
+    options.allowDefaultRule = false;
+    run = RunDistributionAccuracyTest(test, "test.d", set, "rules.r", t, options, sink);
+    EXPECT_EQ(run.classification.predicted, (std::vector<int>{1, 0, 1, 0, 1, 0, 1}));
+    EXPECT_TRUE(sink.shown.empty());
 }
 
 TEST(Ripper, LearnsAnExactConceptAndEndsWithTheMostFrequentClass)
@@ -315,6 +335,70 @@ TEST(AqNoiseFilter, KeepsOnlySignificantRulesAndIsOffByDefault)
     const std::string filteredText = RunLearningCommand(Learner::Aq, noisy, o, sink, [] { return std::string("T"); }).text;
     EXPECT_EQ(filteredText.find("( y, s ) ->"), std::string::npos) << filteredText;
     EXPECT_NE(filteredText.find("( x, a ) -> ( class, yes )"), std::string::npos) << filteredText;
+}
+
+TEST(AqNoiseTolerance, ConflictsAreSettledByMajority)
+{
+    // Rows 0, 1, 3 share "a p" (yes, yes, no): the no goes. Rows 2 and 4
+    // share "b q" one to one: the decision met first (no) stays.
+    dTable t = Load("< a a d >\n[ x y class ]\na p yes ;\na p yes ;\nb q no ;\na p no ;\nb q yes ;\nc r no ;\n");
+    EXPECT_EQ(ExamplesWithoutConflicts(t), (std::vector<int>{0, 1, 2, 5}));
+    // Strength 2 vouches only for x = a; rows 2 and 5 are left unexplained.
+    RuleList rules(3);
+    const int a[3] = {1, 0, 1};
+    const int c[3] = {3, 0, 2};
+    rules.push_back(a, 2, 3, 1);
+    rules.push_back(c, 1, 1, 1);
+    EXPECT_EQ(NoiseExamples(t, {0, 1, 2, 5}, rules, 2), (std::vector<int>{2, 5}));
+    EXPECT_EQ(NoiseExamples(t, {0, 1, 2, 5}, rules, 1), (std::vector<int>{2}));
+}
+
+TEST(AqNoiseTolerance, FewerRulesFromNoisyTablesAndConflictsAreLearnedFrom)
+{
+    // Eight columns of four values: few rows repeat, so the noise is not
+    // just conflicts (those few go, as plain AQ cannot take them).
+    SampleGenerator g(11);
+    std::string text = "< a a a a a a a a d >\n[ a b c e f h i j class ]\n";
+    for (int row = 0; row < 500; ++row) {
+        int v[8];
+        for (int& x : v)
+            x = g.Below(4);
+        bool yes = (v[0] == 0 && v[1] != 2) || (v[2] == 1 && v[3] == 3);
+        if (g.Below(20) == 0)
+            yes = !yes;
+        for (int x : v)
+            text += "v" + std::to_string(x) + " ";
+        text += yes ? "yes ;\n" : "no ;\n";
+    }
+    const dTable noisy = Load(text);
+    const dTable t = SubTableOf(noisy, ExamplesWithoutConflicts(noisy));
+    TableOptions o;
+    const std::string plain = Learn(Learner::Aq, t, o);
+    o.learners.aqNoiseStrength = -1;
+    const std::string chosen = Learn(Learner::Aq, t, o);
+    EXPECT_EQ(chosen, Learn(Learner::Aq, t, o));  // deterministic for a seed
+    const auto rulesIn = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("->"); at != std::string::npos; at = text.find("->", at + 2))
+            ++n;
+        return n;
+    };
+    EXPECT_LT(rulesIn(chosen), rulesIn(plain) / 2) << chosen;
+    // A fixed strength: the examples only weak rules explain are learned
+    // around, and the rules count over the whole table.
+    o.learners.aqNoiseStrength = 8;
+    const std::string fixed = Learn(Learner::Aq, t, o);
+    EXPECT_LT(rulesIn(fixed), rulesIn(plain)) << fixed;
+
+    // With the step on, a table with conflicting examples is learned from.
+    dTable conflicts = Load("< a a d >\n[ x y class ]\na p yes ;\na p yes ;\na p no ;\nb q no ;\nb r no ;\n");
+    conflicts.inconsistent = true;
+    RecordingSink sink;
+    o.learners.aqNoiseStrength = 2;
+    const LearningResult r = RunLearningCommand(Learner::Aq, conflicts, o, sink, [] { return std::string("T"); });
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_EQ(r.text, kHeader + "( y, p ) -> ( class, yes ) 2 3 \r\n( x, b ) -> ( class, no ) 2 2 \r\n");
 }
 
 TEST(LearnerOptionsCheck, RangesAndTheirMessages)

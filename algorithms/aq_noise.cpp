@@ -1,0 +1,262 @@
+#include "veltrane/algorithms/aq_noise.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+#include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/evaluation.h"
+#include "veltrane/algorithms/prepare.h"
+
+namespace veltrane {
+
+namespace {
+
+// The conditions of an example as a key: every column but the decision.
+std::string_view ConditionKey(const dTable& table, int k, std::vector<int>& scratch)
+{
+    scratch.assign(table.row(k), table.row(k) + table.attributeCount);
+    scratch[static_cast<size_t>(table.decisionIndex)] = 0;
+    return {reinterpret_cast<const char*>(scratch.data()), scratch.size() * sizeof(int)};
+}
+
+// Rules (learned on a part of table) with strengths and spreads over table.
+RuleList Recounted(const RuleList& rules, const dTable& table, const CoverageIndex& index)
+{
+    RuleList out(rules.columns());
+    ExampleSet cover;
+    for (int i = 0; i < rules.size(); ++i) {
+        const int* rule = rules.row(i);
+        index.Cover(rule, cover);
+        out.push_back(rule, cover.countAnd(index.decisionSet(rule[table.decisionIndex])), cover.count(),
+                      rules.conditionCounts[static_cast<size_t>(i)]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<int> ExamplesWithoutConflicts(const dTable& table)
+{
+    const int decision = table.decisionIndex;
+    // Per group of identical conditions: its examples' decisions, counted.
+    std::unordered_map<std::string, int> groupOf;
+    std::vector<int> group(static_cast<size_t>(table.exampleCount));
+    std::vector<std::vector<int>> counts;
+    std::vector<int> scratch;
+    for (int k = 0; k < table.exampleCount; ++k) {
+        const auto [it, added] =
+            groupOf.try_emplace(std::string(ConditionKey(table, k, scratch)), static_cast<int>(counts.size()));
+        if (added)
+            counts.emplace_back();
+        std::vector<int>& c = counts[static_cast<size_t>(it->second)];
+        const int d = std::max(table.code(k, decision), 0);
+        if (static_cast<int>(c.size()) <= d)
+            c.resize(static_cast<size_t>(d) + 1, 0);
+        ++c[static_cast<size_t>(d)];
+        group[static_cast<size_t>(k)] = it->second;
+    }
+    // The decision each group keeps: the most frequent, the first met among equals.
+    std::vector<int> keep(counts.size(), -1);
+    for (int k = 0; k < table.exampleCount; ++k) {
+        const size_t g = static_cast<size_t>(group[static_cast<size_t>(k)]);
+        const int d = std::max(table.code(k, decision), 0);
+        if (keep[g] < 0 || counts[g][static_cast<size_t>(d)] > counts[g][static_cast<size_t>(keep[g])])
+            keep[g] = d;
+    }
+    std::vector<int> rows;
+    for (int k = 0; k < table.exampleCount; ++k)
+        if (std::max(table.code(k, decision), 0) == keep[static_cast<size_t>(group[static_cast<size_t>(k)])])
+            rows.push_back(k);
+    return rows;
+}
+
+std::vector<int> NoiseExamples(const dTable& table, const std::vector<int>& rows, const RuleList& rules,
+                               int minStrength)
+{
+    const CoverageIndex index(table);
+    const int decision = table.decisionIndex;
+    // The examples that some rule of its own decision with the strength covers.
+    ExampleSet explained(table.exampleCount);
+    ExampleSet cover;
+    for (int i = 0; i < rules.size(); ++i) {
+        if (rules.strengths[static_cast<size_t>(i)] < minStrength)
+            continue;
+        index.Cover(rules.row(i), cover);
+        cover.andWith(index.decisionSet(rules.row(i)[decision]));
+        for (int w = 0; w < explained.wordCount(); ++w)
+            explained.data()[w] |= cover.data()[w];
+    }
+    std::vector<int> noise;
+    for (int k : rows)
+        if (!explained.test(k))
+            noise.push_back(k);
+    return noise;
+}
+
+namespace {
+
+// The rows of part other than the listed ones (both ascending).
+std::vector<int> AllBut(int count, const std::vector<int>& listed)
+{
+    std::vector<int> rest;
+    size_t n = 0;
+    for (int k = 0; k < count; ++k) {
+        if (n < listed.size() && listed[n] == k) {
+            ++n;
+            continue;
+        }
+        rest.push_back(k);
+    }
+    return rest;
+}
+
+std::vector<int> AllRows(int count)
+{
+    return AllBut(count, {});
+}
+
+// AQ learns from part, and again from part without the examples no rule of
+// minStrength explains. Empty rules and stopped set when progress stops.
+RuleList LearnTwice(const dTable& part, int minStrength, const TableOptions& options, MessageSink& sink,
+                    Progress* progress, bool& stopped)
+{
+    RuleList first = LearnAq(part, options, sink, progress);
+    stopped = progress && progress->stopped();
+    if (stopped || minStrength <= 0)
+        return first;
+    const std::vector<int> noise = NoiseExamples(part, AllRows(part.exampleCount), first, minStrength);
+    if (noise.empty())
+        return first;
+    dTable clean = SubTableOf(part, AllBut(part.exampleCount, noise));
+    clean.inconsistent = false;
+    RuleList rules = LearnAq(clean, options, sink, progress);
+    stopped = progress && progress->stopped();
+    return rules;
+}
+
+}  // namespace
+
+int HeldOutErrors(const dTable& table, const std::vector<int>& heldOut, const RuleList& rules)
+{
+    const CoverageIndex index(table);
+    const int decision = table.decisionIndex;
+    std::vector<float> best(static_cast<size_t>(table.exampleCount), 0.0f);
+    std::vector<int> vote(static_cast<size_t>(table.exampleCount), 0);
+    ExampleSet held(table.exampleCount);
+    for (int k : heldOut)
+        held.set(k);
+    // Votes by specificity x strength, per decision; the totals kept per example.
+    const int classes = std::max(index.valueCount(decision), 0);
+    std::vector<float> totals(static_cast<size_t>(table.exampleCount) * (static_cast<size_t>(classes) + 1), 0.0f);
+    std::vector<int> firstRule(static_cast<size_t>(table.exampleCount) * (static_cast<size_t>(classes) + 1), -1);
+    ExampleSet cover;
+    std::vector<int> members;
+    for (int i = 0; i < rules.size(); ++i) {
+        const int d = rules.row(i)[decision];
+        if (d < 1 || d > classes)
+            continue;
+        index.Cover(rules.row(i), cover);
+        cover.andWith(held);
+        members.clear();
+        cover.appendTo(members);
+        const float weight = static_cast<float>(rules.conditionCounts[static_cast<size_t>(i)]) *
+                             static_cast<float>(rules.strengths[static_cast<size_t>(i)]);
+        for (int k : members) {
+            const size_t slot = static_cast<size_t>(k) * (static_cast<size_t>(classes) + 1) + static_cast<size_t>(d);
+            totals[slot] += weight;
+            if (firstRule[slot] < 0)
+                firstRule[slot] = i;
+        }
+    }
+    int errors = 0;
+    for (int k : heldOut) {
+        // The largest total wins; among equals the decision whose first rule stands highest.
+        int winner = 0;
+        const size_t base = static_cast<size_t>(k) * (static_cast<size_t>(classes) + 1);
+        for (int d = 1; d <= classes; ++d) {
+            if (firstRule[base + static_cast<size_t>(d)] < 0)
+                continue;
+            if (winner == 0 || totals[base + static_cast<size_t>(d)] > totals[base + static_cast<size_t>(winner)] ||
+                (totals[base + static_cast<size_t>(d)] == totals[base + static_cast<size_t>(winner)] &&
+                 firstRule[base + static_cast<size_t>(d)] < firstRule[base + static_cast<size_t>(winner)]))
+                winner = d;
+        }
+        errors += winner != table.code(k, decision);
+    }
+    return errors;
+}
+
+int ChooseNoiseStrength(const dTable& table, const TableOptions& options, Progress* progress)
+{
+    if (table.exampleCount < 6)
+        return 0;
+    const std::vector<FoldRows> folds = MakeFolds(table, FoldScheme::Stratified, 3, 0,
+                                                  static_cast<std::uint32_t>(options.learners.aqNoiseSeed));
+    const dTable grow = SubTableOf(table, folds[0].training);
+    // The held-out examples as rows of a table that holds both parts, so
+    // that the grown rules' codes apply to them.
+    std::vector<int> both = folds[0].training;
+    both.insert(both.end(), folds[0].testing.begin(), folds[0].testing.end());
+    const dTable joined = SubTableOf(table, both);
+    std::vector<int> heldOut;
+    for (size_t i = folds[0].training.size(); i < both.size(); ++i)
+        heldOut.push_back(static_cast<int>(i));
+
+    RecordingSink quiet;
+    RuleList first = LearnAq(grow, options, quiet, progress);
+    if (progress && progress->stopped())
+        return 0;
+    int bestErrors = HeldOutErrors(joined, heldOut, first);
+    int best = 0;
+    int strongest = 0;
+    for (int s : first.strengths)
+        strongest = std::max(strongest, s);
+    std::vector<int> previous;
+    for (int k = 2; k <= strongest; k = std::max(k + 1, k * 3 / 2)) {
+        const std::vector<int> noise = NoiseExamples(grow, AllRows(grow.exampleCount), first, k);
+        if (noise == previous)
+            continue;
+        // Setting aside more than half of the examples is no longer noise.
+        if (2 * noise.size() > static_cast<size_t>(grow.exampleCount))
+            break;
+        previous = noise;
+        dTable clean = SubTableOf(grow, AllBut(grow.exampleCount, noise));
+        clean.inconsistent = false;
+        const RuleList rules = LearnAq(clean, options, quiet, progress);
+        if (progress && progress->stopped())
+            return 0;
+        const int errors = HeldOutErrors(joined, heldOut, rules);
+        // The more tolerant setting wins while the error does not grow.
+        if (errors <= bestErrors) {
+            bestErrors = errors;
+            best = k;
+        }
+    }
+    if (best == 0)
+        return 0;
+    // The strength of a rule grows with the examples it is learned from.
+    const double scale = static_cast<double>(table.exampleCount) / std::max(grow.exampleCount, 1);
+    return std::max(2, static_cast<int>(best * scale + 0.5));
+}
+
+RuleList LearnAqNoiseTolerant(const dTable& table, const TableOptions& options, MessageSink& sink,
+                              Progress* progress)
+{
+    dTable part = SubTableOf(table, ExamplesWithoutConflicts(table));
+    part.inconsistent = false;
+    int minStrength = options.learners.aqNoiseStrength;
+    if (minStrength < 0)
+        minStrength = ChooseNoiseStrength(part, options, progress);
+    if (progress && progress->stopped())
+        return RuleList(table.attributeCount);
+    bool stopped = false;
+    const RuleList rules = LearnTwice(part, minStrength, options, sink, progress, stopped);
+    if (stopped)
+        return RuleList(table.attributeCount);
+    const CoverageIndex index(table);
+    return Recounted(rules, table, index);
+}
+
+}  // namespace veltrane

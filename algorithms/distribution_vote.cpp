@@ -1,0 +1,132 @@
+#include "veltrane/algorithms/distribution_vote.h"
+
+#include <algorithm>
+
+#include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/report.h"
+
+namespace veltrane {
+
+std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const dTable& training)
+{
+    const int ruleCount = std::max(rules.ruleCount, 0);
+    const int classes = training.decisionValueCount;
+    std::vector<std::vector<int>> out(static_cast<size_t>(ruleCount), std::vector<int>(static_cast<size_t>(classes) + 1, 0));
+    if (training.attributeCount <= 0 || training.exampleCount <= 0)
+        return out;
+    FittedRules fitted;
+    FitRules(rules, training, true, fitted);
+    const CoverageIndex index(training);
+    ExampleSet cover;
+    for (int r = 0; r < ruleCount; ++r) {
+        if (!fitted.fits[static_cast<size_t>(r)])
+            continue;
+        index.Cover(fitted.row(r), cover);
+        for (int j = 1; j <= classes; ++j)
+            out[static_cast<size_t>(r)][static_cast<size_t>(j)] = cover.countAnd(index.decisionSet(j));
+    }
+    return out;
+}
+
+void RedecideBySummedDistributions(const RuleSet& rules, const dTable& training, const dTable& testing,
+                                   bool allowDefault, Classification& result)
+{
+    const std::vector<std::vector<int>> distributions = RuleDistributions(rules, training);
+    const int classes = training.decisionValueCount;
+    // The code in testing's classification of each training class (0: none).
+    FittedRules fitted;
+    FitRules(rules, testing, true, fitted);
+    std::vector<int> codeOf(static_cast<size_t>(classes) + 1, 0);
+    const int decision = training.decisionIndex;
+    if (decision >= 0 && decision < static_cast<int>(training.valueLists.size()))
+        for (int j = 1; j <= classes && j <= training.valueLists[static_cast<size_t>(decision)].size(); ++j)
+            codeOf[static_cast<size_t>(j)] =
+                fitted.decisionValues.find(training.valueLists[static_cast<size_t>(decision)][j - 1]);
+    std::vector<int> prior(static_cast<size_t>(classes) + 1, 0);
+    for (int k = 0; k < training.exampleCount; ++k) {
+        const int j = training.code(k, decision);
+        if (j > 0 && j <= classes)
+            ++prior[static_cast<size_t>(j)];
+    }
+    // The largest entry of sums among the classes testing can name; 0 when all are 0.
+    const auto pick = [&](const std::vector<int>& sums) {
+        int best = 0;
+        for (int j = 1; j <= classes; ++j)
+            if (codeOf[static_cast<size_t>(j)] > 0 && sums[static_cast<size_t>(j)] > 0 &&
+                (best == 0 || sums[static_cast<size_t>(j)] > sums[static_cast<size_t>(best)]))
+                best = j;
+        return best;
+    };
+    const int fallback = pick(prior);
+
+    const int ruleCount = std::max(rules.ruleCount, 0);
+    result.ruleWeight.assign(static_cast<size_t>(ruleCount), 0.0f);
+    for (int r = 0; r < ruleCount; ++r) {
+        int covered = 0;
+        for (int n : distributions[static_cast<size_t>(r)])
+            covered += n;
+        result.ruleWeight[static_cast<size_t>(r)] = static_cast<float>(covered);
+    }
+    const int examples = testing.exampleCount;
+    result.predicted.assign(static_cast<size_t>(examples), 0);
+    result.exampleScore.assign(static_cast<size_t>(examples), 0.0f);
+    std::vector<int> sums(static_cast<size_t>(classes) + 1);
+    for (int k = 0; k < examples && k < result.coverage.examples(); ++k) {
+        std::fill(sums.begin(), sums.end(), 0);
+        bool covered = false;
+        for (CoverageMatrix::Cell cell : result.coverage.covering(k)) {
+            const int r = CoverageMatrix::RuleOf(cell);
+            if (r < 0 || r >= ruleCount)
+                continue;
+            covered = true;
+            const std::vector<int>& d = distributions[static_cast<size_t>(r)];
+            for (int j = 1; j <= classes; ++j)
+                sums[static_cast<size_t>(j)] += d[static_cast<size_t>(j)];
+        }
+        int winner = covered ? pick(sums) : 0;
+        if (winner == 0 && allowDefault)
+            winner = fallback;
+        if (winner == 0)
+            continue;
+        result.predicted[static_cast<size_t>(k)] = codeOf[static_cast<size_t>(winner)];
+        result.exampleScore[static_cast<size_t>(k)] =
+            static_cast<float>(covered ? sums[static_cast<size_t>(winner)] : 0);
+    }
+}
+
+AccuracyRun RunDistributionAccuracyTest(const dTable& testing, const std::string& tableTitle, const RuleSet& rules,
+                                        const std::string& rulesTitle, const dTable& training,
+                                        const CheckerOptions& options, MessageSink& sink, Progress* progress)
+{
+    // The unordered test does the checks, the fitting and the coverage; its
+    // report is written again once the examples are re-decided.
+    CheckerOptions quiet = options;
+    quiet.treatAsUnordered = true;
+    quiet.voteFormula = VoteFormula::Strength;
+    quiet.reportAttributes = quiet.reportConcepts = quiet.reportExamples = false;
+    AccuracyRun run = RunRuleAccuracyTest(testing, tableTitle, rules, rulesTitle, quiet, sink, {}, progress);
+    if (!run.ok)
+        return run;
+    RedecideBySummedDistributions(rules, training, testing, options.allowDefaultRule, run.classification);
+    run.counts = CountOutcomes(testing, run.classification.predicted);
+    CheckerOptions shown = options;
+    shown.treatAsUnordered = true;
+    shown.voteFormula = VoteFormula::Strength;
+    run.report.clear();
+    WriteStatisticsReport(run.report, testing, tableTitle, rules, rulesTitle, run.classification, run.counts, shown,
+                          progress);
+    if (progress && progress->stopped()) {
+        run = AccuracyRun();
+        run.stopped = true;
+        return run;
+    }
+    // The header names the vote.
+    const std::string formula = VoteFormulaText(VoteFormula::Strength);
+    const std::string marker = "using the formula: " + formula + "\r\n";
+    const size_t at = run.report.find(marker);
+    if (at != std::string::npos)
+        run.report.replace(at, marker.size(), std::string("using the formula: ") + kDistributionVoteText + "\r\n");
+    return run;
+}
+
+}  // namespace veltrane
