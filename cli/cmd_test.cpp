@@ -1,4 +1,6 @@
 // The Rule Accuracy Test: test RULES.r TABLE.d.
+#include <optional>
+
 #include "veltrane/algorithms/classify.h"
 #include "veltrane/algorithms/evaluation.h"
 #include "cli/test_options.h"
@@ -75,12 +77,24 @@ int Test(const std::vector<std::string>& argv)
     LoadedRules r = LoadRulesFile(args.positional[0], args, sink);
     LoadedTable t = LoadTableFile(args.positional[1], args, sink, settings.unknownChar);
     const CheckerOptions options = test.For(r.rules);
-    AccuracyRun run = RunRuleAccuracyTest(t.table, t.title, r.rules, r.title, options, sink);
+    // The report is written while it is made; the output opens with its
+    // first piece, so that a refused test writes nothing.
+    std::optional<OutputStream> output;
+    std::string piece;
+    TextOut report(piece, [&](std::string_view bytes) {
+        if (!output)
+            output.emplace(args);
+        output->Write(bytes);
+    });
+    AccuracyRun run = RunRuleAccuracyTest(t.table, t.title, r.rules, r.title, options, sink, report);
     if (!run.ok)
         return kRefused;
     if (args.has("confusion"))
-        run.report += "\r\n" + ConfusionText(ConfusionOfRun(t.table, r.rules, options, run));
-    WriteOutput(args, run.report);
+        piece += "\r\n" + ConfusionText(ConfusionOfRun(t.table, r.rules, options, run));
+    report.Finish();
+    if (!output)
+        output.emplace(args);
+    output->Finish();
     return kDone;
 }
 
