@@ -1,10 +1,12 @@
 #include "veltrane/algorithms/classify.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
-#include "veltrane/algorithms/coverage.h"
+#include "veltrane/model/parallel.h"
 #include "veltrane/algorithms/report.h"
 #include "veltrane/algorithms/simplify.h"
 
@@ -121,54 +123,210 @@ int CoverageMatrix::at(int rule, int example) const
 
 namespace {
 
-// The coverage matrix of the given rules, in their order, found rule by rule
-// on the coverage engine's bit sets: one round counts each example's cells,
-// a second (the sets made again, rather than all held at once) fills them.
-// With first set, an example takes only its first covering rule. The meter
-// counts a step per rule and round. False when progress asked to stop.
-bool CoverByRules(const dTable& table, const FittedRules& fitted, const std::vector<int>& rules, bool first,
-                  int ruleCount, CoverageMatrix& matrix, ProgressMeter& meter)
-{
-    const int examples = table.exampleCount;
-    const int decision = table.decisionIndex;
-    const int listed = static_cast<int>(rules.size());
-    CoverageIndex index(table);
-    std::vector<size_t> start(static_cast<size_t>(examples) + 1, 0);
+// The coverage matrix of the given rules, found block by block of 4,096
+// examples: in a block, each column whose codes all lie in 0..63 gets one
+// bit set per code, a rule's examples are the AND of its conditions' sets
+// (a condition on another column is tested example by example, as Covers
+// tests it), and the cells are then gathered example by example in rule
+// order. Blocks are independent, so they are shared among the worker
+// threads, and the matrix is the same for any number of threads. With first
+// set, an example takes only its first covering rule. The meter counts
+// examples. False when progress asked to stop.
+constexpr int kBlockWords = 64;
+constexpr int kBlockExamples = kBlockWords * 64;
+constexpr int kDenseCodes = 64;
+
+struct BlockCells {
+    std::vector<int> count;  // per example of the block
     std::vector<CoverageMatrix::Cell> cells;
-    ExampleSet set, open;
-    for (int round = 0; round < 2; ++round) {
-        open = index.all();
-        for (int i = 0; i < listed; ++i) {
-            if (!meter.Step(static_cast<std::int64_t>(round) * listed + i))
-                return false;
-            const int m = rules[static_cast<size_t>(i)];
-            index.Cover(fitted.row(m), set);
-            if (first) {
-                set.andWith(open);
-                open.andNot(set);
+};
+
+void CoverBlock(const dTable& table, const FittedRules& fitted, const std::vector<int>& rules, bool first, int block,
+                BlockCells& out)
+{
+    using Word = std::uint64_t;
+    const int columns = table.attributeCount;
+    const int decision = table.decisionIndex;
+    const int k0 = block * kBlockExamples;
+    const int n = std::min(kBlockExamples, table.exampleCount - k0);
+    const int words = (n + 63) / 64;
+
+    // The block's columns: the codes' range, and the sets of the dense ones.
+    std::vector<int> low(static_cast<size_t>(columns), 0), high(static_cast<size_t>(columns), 0);
+    for (int k = 0; k < n; ++k) {
+        const int* row = table.row(k0 + k);
+        for (int c = 0; c < columns; ++c) {
+            low[static_cast<size_t>(c)] = std::min(low[static_cast<size_t>(c)], row[c]);
+            high[static_cast<size_t>(c)] = std::max(high[static_cast<size_t>(c)], row[c]);
+        }
+    }
+    std::vector<size_t> setOf(static_cast<size_t>(columns), SIZE_MAX);  // first word of code 0's set
+    size_t setWords = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (c == decision || low[static_cast<size_t>(c)] < 0 || high[static_cast<size_t>(c)] >= kDenseCodes)
+            continue;
+        setOf[static_cast<size_t>(c)] = setWords;
+        // Codes 0..high, then the known values (codes above 0) together.
+        setWords += static_cast<size_t>(high[static_cast<size_t>(c)] + 2) * kBlockWords;
+    }
+    std::vector<Word> sets(setWords, 0);
+    for (int k = 0; k < n; ++k) {
+        const int* row = table.row(k0 + k);
+        const Word bit = Word(1) << (k & 63);
+        const size_t w = static_cast<size_t>(k >> 6);
+        for (int c = 0; c < columns; ++c) {
+            const size_t at = setOf[static_cast<size_t>(c)];
+            if (at == SIZE_MAX)
+                continue;
+            sets[at + static_cast<size_t>(row[c]) * kBlockWords + w] |= bit;
+            if (row[c] > 0)
+                sets[at + static_cast<size_t>(high[static_cast<size_t>(c)] + 1) * kBlockWords + w] |= bit;
+        }
+    }
+
+    Word full[kBlockWords] = {};
+    for (int w = 0; w < words; ++w)
+        full[w] = (w + 1) * 64 <= n ? ~Word(0) : (Word(1) << (n - w * 64)) - 1;
+    Word open[kBlockWords];
+    std::copy(full, full + kBlockWords, open);
+
+    // Each rule's set in the block, kept for the gathering (empty ones are not).
+    const int listed = static_cast<int>(rules.size());
+    std::vector<Word> covers;
+    std::vector<int> covering;  // the rules kept, in order
+    Word cover[kBlockWords];
+    for (int i = 0; i < listed; ++i) {
+        const int m = rules[static_cast<size_t>(i)];
+        const int* rule = fitted.row(m);
+        std::copy(full, full + kBlockWords, cover);
+        bool any = true;
+        bool examplewise = false;
+        for (int c = 0; c < columns && any; ++c) {
+            const int r = rule[c];
+            if (c == decision || r == 0)
+                continue;
+            const size_t at = setOf[static_cast<size_t>(c)];
+            if (at == SIZE_MAX) {
+                examplewise = true;
+                continue;
             }
-            const ExampleSet::Word* words = set.data();
-            const int d = fitted.decision(m);
-            for (int w = 0; w < set.wordCount(); ++w) {
-                for (ExampleSet::Word bits = words[w]; bits; bits &= bits - 1) {
-                    const size_t k = static_cast<size_t>(w) * 64 + static_cast<size_t>(std::countr_zero(bits));
-                    if (round == 0)
-                        ++start[k + 1];
-                    else
-                        cells[start[k]++] = d == table.code(static_cast<int>(k), decision) ? m + 1 : -(m + 1);
+            const int top = high[static_cast<size_t>(c)];
+            if (r > 0) {
+                if (r > top) {
+                    any = false;
+                    break;
+                }
+                const Word* equal = sets.data() + at + static_cast<size_t>(r) * kBlockWords;
+                for (int w = 0; w < words; ++w)
+                    cover[w] &= equal[w];
+            } else {
+                // Known and not -r.
+                const Word* known = sets.data() + at + static_cast<size_t>(top + 1) * kBlockWords;
+                for (int w = 0; w < words; ++w)
+                    cover[w] &= known[w];
+                if (-r <= top) {
+                    const Word* equal = sets.data() + at + static_cast<size_t>(-r) * kBlockWords;
+                    for (int w = 0; w < words; ++w)
+                        cover[w] &= ~equal[w];
                 }
             }
         }
-        if (round == 0) {
-            for (size_t k = 0; k < static_cast<size_t>(examples); ++k)
-                start[k + 1] += start[k];
-            cells.assign(start[static_cast<size_t>(examples)], 0);
+        if (!any)
+            continue;
+        if (examplewise) {
+            for (int w = 0; w < words; ++w) {
+                for (Word bits = cover[w]; bits; bits &= bits - 1) {
+                    const int k = w * 64 + std::countr_zero(bits);
+                    const int* row = table.row(k0 + k);
+                    for (int c = 0; c < columns; ++c) {
+                        const int r = rule[c];
+                        if (c == decision || r == 0 || setOf[static_cast<size_t>(c)] != SIZE_MAX)
+                            continue;
+                        const int x = row[c];
+                        if (!(r == x || (r < 0 && x > 0 && x != -r))) {
+                            cover[w] &= ~(Word(1) << (k & 63));
+                            break;
+                        }
+                    }
+                }
+            }
         }
+        Word seen = 0;
+        if (first) {
+            for (int w = 0; w < words; ++w) {
+                cover[w] &= open[w];
+                open[w] &= ~cover[w];
+            }
+        }
+        for (int w = 0; w < words; ++w)
+            seen |= cover[w];
+        if (seen == 0)
+            continue;
+        covering.push_back(m);
+        covers.insert(covers.end(), cover, cover + words);
     }
-    // Filling moved each example's offset to the next one's start.
-    for (size_t k = static_cast<size_t>(examples); k > 0; --k)
-        start[k] = start[k - 1];
-    start[0] = 0;
+
+    // The cells, example by example in rule order.
+    out.count.assign(static_cast<size_t>(n), 0);
+    size_t total = 0;
+    for (size_t i = 0; i < covering.size(); ++i) {
+        const Word* set = covers.data() + i * static_cast<size_t>(words);
+        for (int w = 0; w < words; ++w)
+            for (Word bits = set[w]; bits; bits &= bits - 1) {
+                ++out.count[static_cast<size_t>(w * 64 + std::countr_zero(bits))];
+                ++total;
+            }
+    }
+    std::vector<int> at(static_cast<size_t>(n) + 1, 0);
+    for (int k = 0; k < n; ++k)
+        at[static_cast<size_t>(k) + 1] = at[static_cast<size_t>(k)] + out.count[static_cast<size_t>(k)];
+    out.cells.assign(total, 0);
+    for (size_t i = 0; i < covering.size(); ++i) {
+        const int m = covering[i];
+        const int d = fitted.decision(m);
+        const Word* set = covers.data() + i * static_cast<size_t>(words);
+        for (int w = 0; w < words; ++w)
+            for (Word bits = set[w]; bits; bits &= bits - 1) {
+                const int k = w * 64 + std::countr_zero(bits);
+                out.cells[static_cast<size_t>(at[static_cast<size_t>(k)]++)] =
+                    d == table.code(k0 + k, decision) ? m + 1 : -(m + 1);
+            }
+    }
+}
+
+bool CoverByRules(const dTable& table, const FittedRules& fitted, const std::vector<int>& rules, bool first,
+                  int ruleCount, CoverageMatrix& matrix, ProgressMeter& meter)
+{
+    const int examples = std::max(table.exampleCount, 0);
+    const int blocks = (examples + kBlockExamples - 1) / kBlockExamples;
+    std::vector<BlockCells> parts(static_cast<size_t>(blocks));
+    // Rounds of blocks between two looks at the meter, which only this
+    // thread touches.
+    const int round = std::max(WorkerThreads() * 2, blocks / 50 + 1);
+    for (int b0 = 0; b0 < blocks; b0 += round) {
+        if (!meter.Step(static_cast<std::int64_t>(b0) * kBlockExamples))
+            return false;
+        const int b1 = std::min(blocks, b0 + round);
+        ParallelFor(static_cast<size_t>(b1 - b0), [&](size_t i) {
+            const int b = b0 + static_cast<int>(i);
+            CoverBlock(table, fitted, rules, first, b, parts[static_cast<size_t>(b)]);
+        });
+    }
+    size_t total = 0;
+    for (const BlockCells& part : parts)
+        total += part.cells.size();
+    std::vector<size_t> start;
+    std::vector<CoverageMatrix::Cell> cells;
+    ReserveLarge(start, static_cast<size_t>(examples) + 1);
+    ReserveLarge(cells, total);
+    start.push_back(0);
+    for (BlockCells& part : parts) {
+        for (int c : part.count)
+            start.push_back(start.back() + static_cast<size_t>(c));
+        cells.insert(cells.end(), part.cells.begin(), part.cells.end());
+        BlockCells().count.swap(part.count);
+        std::vector<CoverageMatrix::Cell>().swap(part.cells);
+    }
     matrix.reset(ruleCount, examples);
     matrix.assign(std::move(start), std::move(cells));
     return true;
@@ -220,7 +378,7 @@ void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRule
     for (int m = 0; m < ruleCount; ++m)
         if (fitted.fits[static_cast<size_t>(m)] && (allowDefaultRule || !rules.isDefaultRule(m)))
             candidates.push_back(m);
-    ProgressMeter meter(progress, 2 * static_cast<std::int64_t>(candidates.size()), "rule");
+    ProgressMeter meter(progress, examples);
     if (!CoverByRules(table, fitted, candidates, true, ruleCount, out.coverage, meter)) {
         Prepare(out, ruleCount, 0);
         return;
@@ -249,7 +407,7 @@ void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRu
     for (int m = 0; m < ruleCount; ++m)
         if (fitted.fits[static_cast<size_t>(m)])
             voters.push_back(m);
-    const std::int64_t coverSteps = 2 * static_cast<std::int64_t>(voters.size());
+    const std::int64_t coverSteps = examples;
     ProgressMeter meter(progress, coverSteps + examples);
     if (!CoverByRules(table, fitted, voters, false, ruleCount, out.coverage, meter)) {
         Prepare(out, ruleCount, 0);
@@ -344,9 +502,11 @@ bool DefaultRuleBlocksUnordered(const RuleSet& rules)
     return false;
 }
 
-AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTitle, const RuleSet& rules,
-                                const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
-                                const std::function<void()>& beforeFitting, Progress* progress)
+namespace {
+
+AccuracyRun RunTest(const dTable& table, const std::string& tableTitle, const RuleSet& rules,
+                    const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
+                    const std::function<void()>& beforeFitting, TextOut* report, Progress* progress)
 {
     AccuracyRun run;
     if (!CheckCombinable(table, rules, sink))
@@ -375,12 +535,32 @@ AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTit
     if (progress && progress->stopped())
         return stop();
     run.counts = CountOutcomes(table, run.classification.predicted);
-    WriteStatisticsReport(run.report, table, tableTitle, rules, rulesTitle, run.classification, run.counts, options,
-                          progress);
+    if (report)
+        WriteStatisticsReport(*report, table, tableTitle, rules, rulesTitle, run.classification, run.counts,
+                              options, progress);
+    else
+        WriteStatisticsReport(run.report, table, tableTitle, rules, rulesTitle, run.classification, run.counts,
+                              options, progress);
     if (progress && progress->stopped())
         return stop();
     run.ok = true;
     return run;
+}
+
+}  // namespace
+
+AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTitle, const RuleSet& rules,
+                                const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
+                                const std::function<void()>& beforeFitting, Progress* progress)
+{
+    return RunTest(table, tableTitle, rules, rulesTitle, options, sink, beforeFitting, nullptr, progress);
+}
+
+AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTitle, const RuleSet& rules,
+                                const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
+                                TextOut& report, Progress* progress)
+{
+    return RunTest(table, tableTitle, rules, rulesTitle, options, sink, {}, &report, progress);
 }
 
 }  // namespace veltrane

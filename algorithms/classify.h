@@ -167,4 +167,11 @@ AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTit
                                 const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
                                 const std::function<void()>& beforeFitting = {}, Progress* progress = nullptr);
 
+/// The same test with the report written into report, which may hand it on
+/// in pieces, instead of into the run's own report (which stays empty).
+/// Nothing is written to report when the test is refused.
+AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTitle, const RuleSet& rules,
+                                const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
+                                TextOut& report, Progress* progress = nullptr);
+
 }  // namespace veltrane

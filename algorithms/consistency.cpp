@@ -6,6 +6,7 @@
 
 #include "veltrane/model/coded.h"
 #include "veltrane/model/messages.h"
+#include "veltrane/model/text_out.h"
 
 namespace veltrane {
 
@@ -21,7 +22,9 @@ uint64_t RowHash(const int* row, int columns, int decision)
         h *= 1099511628211ull;
         h ^= h >> 29;
     }
-    return h;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 33);
 }
 
 // Whether two rows hold the same values outside the decision column, and
@@ -41,7 +44,7 @@ int CompareRows(const int* a, const int* b, int columns, int decision)
 ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
 {
     ConsistencyResult result;
-    ProgressMeter meter(progress, table.exampleCount);
+    ProgressMeter meter(progress, 2 * static_cast<std::int64_t>(table.exampleCount));
     if (!meter.Step(0)) {
         result.stopped = true;
         return result;
@@ -51,64 +54,104 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
     const int decision = table.decisionIndex;
     result.conflicts.assign(static_cast<size_t>(n), 0);
     auto decisionOf = [&](int k) { return table.row(k)[decision]; };
-
-    std::vector<char> withUnknown(static_cast<size_t>(n), 0);
-    std::vector<char> anyKnown(static_cast<size_t>(n), 0);
-    bool unknownRowsToScan = false;
-    for (int k = 0; k < n; ++k) {
+    // Whether a row holds an unknown value, and whether it holds a known one,
+    // outside the decision column.
+    auto kinds = [&](int k, bool& unknown, bool& known) {
         const int* r = table.row(k);
+        unknown = known = false;
         for (int c = 0; c < columns; ++c) {
             if (c == decision)
                 continue;
             if (r[c] == 0)
-                withUnknown[static_cast<size_t>(k)] = 1;
+                unknown = true;
             else
-                anyKnown[static_cast<size_t>(k)] = 1;
+                known = true;
         }
-        if (withUnknown[static_cast<size_t>(k)] && anyKnown[static_cast<size_t>(k)])
-            unknownRowsToScan = true;
-    }
+    };
+    const auto stop = [&result]() {
+        result = ConsistencyResult();
+        result.stopped = true;
+        return result;
+    };
 
-    // A row without unknown values covers exactly the rows equal to it outside
-    // the decision column. Those rows form groups, each in example order; in a
-    // group, skip[p] is the next place whose decision differs from place p's,
-    // so that runs of equal decisions are stepped over and the work follows
-    // the number of conflicts, not the square of the group size.
-    std::vector<int> grouped;
-    grouped.reserve(static_cast<size_t>(n));
-    std::vector<uint64_t> hash(static_cast<size_t>(n), 0);
-    for (int k = 0; k < n; ++k) {
-        if (withUnknown[static_cast<size_t>(k)])
-            continue;
-        hash[static_cast<size_t>(k)] = RowHash(table.row(k), columns, decision);
-        grouped.push_back(k);
-    }
-    std::sort(grouped.begin(), grouped.end(), [&](int a, int b) {
-        if (hash[static_cast<size_t>(a)] != hash[static_cast<size_t>(b)])
-            return hash[static_cast<size_t>(a)] < hash[static_cast<size_t>(b)];
-        int order = CompareRows(table.row(a), table.row(b), columns, decision);
-        return order != 0 ? order < 0 : a < b;
-    });
-    const int m = static_cast<int>(grouped.size());
-    std::vector<int> place(static_cast<size_t>(n), -1);
-    std::vector<int> groupEnd(static_cast<size_t>(m), m);
-    std::vector<int> skip(static_cast<size_t>(m), m);
-    for (int p = m - 1; p >= 0; --p) {
-        const int k = grouped[static_cast<size_t>(p)];
-        place[static_cast<size_t>(k)] = p;
-        if (p + 1 < m) {
-            const int next = grouped[static_cast<size_t>(p) + 1];
-            bool same = hash[static_cast<size_t>(k)] == hash[static_cast<size_t>(next)] &&
-                        CompareRows(table.row(k), table.row(next), columns, decision) == 0;
-            if (same) {
-                groupEnd[static_cast<size_t>(p)] = groupEnd[static_cast<size_t>(p) + 1];
-                skip[static_cast<size_t>(p)] =
-                    decisionOf(next) != decisionOf(k) ? p + 1 : skip[static_cast<size_t>(p) + 1];
-            } else {
-                groupEnd[static_cast<size_t>(p)] = p + 1;
-                skip[static_cast<size_t>(p)] = p + 1;
+    // A row without unknown values covers exactly the later rows equal to it
+    // outside the decision column. A hash table of the distinct rows (a byte
+    // of each row's hash beside its first row, so that most probes read no
+    // row) finds each row's group; a row that is not the first of its group
+    // is noted with that first row, so that only repeated rows take memory.
+    std::vector<std::pair<int, int>> repeats;  // (first row of the group, row)
+    bool unknownRowsToScan = false;
+    {
+        size_t slotCount = 16;
+        while (slotCount < 2 * static_cast<size_t>(n))
+            slotCount *= 2;
+        std::vector<int> heads;
+        std::vector<unsigned char> tags;
+        ReserveLarge(heads, slotCount);
+        heads.resize(slotCount);
+        tags.assign(slotCount, 0);
+        const size_t mask = slotCount - 1;
+        for (int k = 0; k < n; ++k) {
+            if (!meter.Step(k))
+                return stop();
+            bool unknown, known;
+            kinds(k, unknown, known);
+            // A row without a known value covers nothing.
+            if (unknown || !known) {
+                unknownRowsToScan = unknownRowsToScan || (unknown && known);
+                continue;
+            }
+            const int* r = table.row(k);
+            const uint64_t h = RowHash(r, columns, decision);
+            const unsigned char tag = static_cast<unsigned char>((h >> 57) | 0x80);
+            for (size_t i = h & mask;; i = (i + 1) & mask) {
+                if (tags[i] == 0) {
+                    tags[i] = tag;
+                    heads[i] = k;
+                    break;
+                }
+                if (tags[i] == tag && CompareRows(r, table.row(heads[i]), columns, decision) == 0) {
+                    repeats.emplace_back(heads[i], k);
+                    break;
+                }
             }
         }
+    }
+
+    // The pairs within each group, group by group: the rows of a group in
+    // example order, and for each place the next place whose decision
+    // differs from its own, so that runs of equal decisions are stepped over
+    // and the work follows the number of conflicts, not the square of the
+    // group size.
+    std::vector<std::pair<int, int>> groupPairs;
+    if (!repeats.empty()) {
+        std::stable_sort(repeats.begin(), repeats.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<int> members;
+        std::vector<int> other;
+        for (size_t at = 0; at < repeats.size();) {
+            members.assign(1, repeats[at].first);
+            for (; at < repeats.size() && repeats[at].first == members[0]; ++at)
+                members.push_back(repeats[at].second);
+            const size_t g = members.size();
+            other.assign(g, static_cast<int>(g));
+            for (size_t p = g - 1; p-- > 0;)
+                other[p] = decisionOf(members[p + 1]) != decisionOf(members[p]) ? static_cast<int>(p + 1)
+                                                                               : other[p + 1];
+            for (size_t p = 0; p + 1 < g; ++p) {
+                const int di = decisionOf(members[p]);
+                for (size_t q = static_cast<size_t>(other[p]); q < g;) {
+                    if (decisionOf(members[q]) == di) {
+                        q = static_cast<size_t>(other[q]);
+                        continue;
+                    }
+                    groupPairs.emplace_back(members[p], members[q]);
+                    ++q;
+                }
+            }
+        }
+        std::vector<std::pair<int, int>>().swap(repeats);
+        std::sort(groupPairs.begin(), groupPairs.end());
     }
 
     // A row with unknown values covers the later rows that hold each of its
@@ -158,35 +201,29 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
     }
     std::vector<const Posting*> known;
 
+    // The pairs in the order of the first row, then of the second: each row
+    // takes its pairs from its group or from the scan, never from both.
     auto conflict = [&](int i, int j) {
         result.pairs.emplace_back(i, j);
         result.conflicts[static_cast<size_t>(i)] = 1;
         result.conflicts[static_cast<size_t>(j)] = 1;
     };
+    size_t fromGroups = 0;
     for (int i = 0; i < n; ++i) {
-        if (!meter.Step(i)) {
-            result = ConsistencyResult();
-            result.stopped = true;
-            return result;
+        if (!meter.Step(static_cast<std::int64_t>(n) + i))
+            return stop();
+        while (fromGroups < groupPairs.size() && groupPairs[fromGroups].first == i) {
+            conflict(i, groupPairs[fromGroups].second);
+            ++fromGroups;
         }
-        if (!anyKnown[static_cast<size_t>(i)])
+        if (!unknownRowsToScan)
+            continue;
+        bool unknown, anyKnown;
+        kinds(i, unknown, anyKnown);
+        if (!unknown || !anyKnown)
             continue;
         const int* ri = table.row(i);
         const int di = ri[decision];
-        if (!withUnknown[static_cast<size_t>(i)]) {
-            const int p = place[static_cast<size_t>(i)];
-            const int end = groupEnd[static_cast<size_t>(p)];
-            for (int q = p + 1; q < end;) {
-                const int j = grouped[static_cast<size_t>(q)];
-                if (decisionOf(j) == di) {
-                    q = skip[static_cast<size_t>(q)];
-                    continue;
-                }
-                conflict(i, j);
-                ++q;
-            }
-            continue;
-        }
         known.clear();
         for (int c = 0; c < columns; ++c)
             if (c != decision && ri[c] != 0)
@@ -230,19 +267,16 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
 std::string ConflictFreeText(const dTable& table, const std::vector<int>& conflicts, Progress* progress)
 {
     std::string out;
-    table.AppendHeader(out);
-    std::string line;
-    ProgressMeter meter(progress, table.exampleCount);
-    for (int k = 0; k < table.exampleCount; ++k) {
-        if (!meter.Step(k))
-            return std::string();
-        if (static_cast<size_t>(k) < conflicts.size() && conflicts[static_cast<size_t>(k)])
-            continue;
-        table.ExampleText(line, k, true, true);
-        out += line;
-    }
-    meter.Finish();
+    TextOut text(out);
+    if (!WriteConflictFreeText(text, table, conflicts, progress))
+        return std::string();
     return out;
+}
+
+bool WriteConflictFreeText(TextOut& out, const dTable& table, const std::vector<int>& conflicts, Progress* progress)
+{
+    table.AppendHeader(out.text());
+    return table.WriteExampleLines(out, "; \r\n", &conflicts, progress);
 }
 
 }  // namespace veltrane

@@ -33,5 +33,8 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress = nullptr);
 /// comments: the header as TableText writes it, then every kept example with
 /// its separator and line end. Empty when stopped (progress is then marked stopped).
 std::string ConflictFreeText(const dTable& table, const std::vector<int>& conflicts, Progress* progress = nullptr);
+/// The same text into out, which may hand it on in pieces. False when stopped.
+bool WriteConflictFreeText(TextOut& out, const dTable& table, const std::vector<int>& conflicts,
+                           Progress* progress = nullptr);
 
 }  // namespace veltrane

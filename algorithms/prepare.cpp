@@ -44,7 +44,7 @@ void TakeRows(const dTable& source, const std::vector<int>& order, dTable& targe
 
 }  // namespace
 
-std::string BinarizedText(const dTable& table, Progress* progress)
+bool WriteBinarizedText(TextOut& stream, const dTable& table, Progress* progress)
 {
     const std::string unknownText(1, static_cast<char>(table.unknownChar));
 
@@ -85,11 +85,16 @@ std::string BinarizedText(const dTable& table, Progress* progress)
         }
     }
 
-    std::string out;
-    size_t perRow = 2;
-    for (const Column& col : columns)
-        perRow += col.spread ? static_cast<size_t>(col.count) * 2 : 8;
-    out.reserve(flags.size() + names.size() + 16 + perRow * static_cast<size_t>(table.exampleCount));
+    std::string& out = stream.text();
+    if (!stream.streaming()) {
+        size_t perRow = 2;
+        for (const Column& col : columns)
+            perRow += col.spread ? static_cast<size_t>(col.count) * 2 : 8;
+        std::string whole;
+        ReserveLarge(whole, out.size() + flags.size() + names.size() + 16 + perRow * static_cast<size_t>(table.exampleCount));
+        whole = out;
+        out.swap(whole);
+    }
     out += "< ";
     out += flags;
     out += "> \r\n[ ";
@@ -98,7 +103,8 @@ std::string BinarizedText(const dTable& table, Progress* progress)
     ProgressMeter meter(progress, table.exampleCount);
     for (int r = 0; r < table.exampleCount; ++r) {
         if (!meter.Step(r))
-            return std::string();
+            return false;
+        stream.Step();
         const int* row = table.row(r);
         for (int c = 0; c < table.attributeCount; ++c) {
             const Column& col = columns[static_cast<size_t>(c)];
@@ -116,7 +122,61 @@ std::string BinarizedText(const dTable& table, Progress* progress)
         out += ";\r\n";
     }
     meter.Finish();
+    return true;
+}
+
+std::string BinarizedText(const dTable& table, Progress* progress)
+{
+    std::string out;
+    TextOut whole(out);
+    if (!WriteBinarizedText(whole, table, progress))
+        return std::string();
     return out;
+}
+
+namespace {
+
+// A text the table loader reads back as exactly one token: token characters
+// only, none of them one that ends a token or starts a comment.
+bool PlainToken(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7F || c == '!' || c == ',')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BinarizedTextLoads(const dTable& table)
+{
+    if (Unusable(table) || table.attributeCount < 1 || table.exampleCount < 1)
+        return false;
+    for (int c = 0; c < table.attributeCount; ++c) {
+        const size_t a = static_cast<size_t>(c);
+        // A name that began with "]" would end the name list.
+        if (!PlainToken(table.attributeNames[a]) || table.attributeNames[a][0] == ']')
+            return false;
+        // Every text a column can write, the unknown value's included.
+        const ValueList& list = table.valueLists[a];
+        if (list.empty())
+            return false;
+        for (int code = 0; code <= list.size(); ++code)
+            if (!PlainToken(table.ValueText(c, code)))
+                return false;
+    }
+    // Every code must be one the value list writes.
+    for (int k = 0; k < table.exampleCount; ++k) {
+        const int* row = table.row(k);
+        for (int c = 0; c < table.attributeCount; ++c)
+            if (row[c] < 0 || row[c] > table.valueLists[static_cast<size_t>(c)].size())
+                return false;
+    }
+    return true;
 }
 
 bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text, Progress* progress)

@@ -19,6 +19,14 @@ namespace veltrane {
 /// named with the unknown marker), every other column is copied. Empty when
 /// stopped (progress is then marked stopped).
 std::string BinarizedText(const dTable& table, Progress* progress = nullptr);
+/// The same text into out, which may hand it on in pieces. False when stopped.
+bool WriteBinarizedText(TextOut& out, const dTable& table, Progress* progress = nullptr);
+
+/// Whether the binarized text of a loaded table is sure to load again, so
+/// that it need not be read back to find out: every name and value text the
+/// table writes is one plain token, and every code is one its column writes.
+/// False leaves the question open (the text must then be loaded to tell).
+bool BinarizedTextLoads(const dTable& table);
 
 /// Binarization as the command runs it: refuses a table in error (an error)
 /// and a table that is already binary (a warning);

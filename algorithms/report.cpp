@@ -1,6 +1,7 @@
 #include "veltrane/algorithms/report.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -18,6 +19,24 @@ void AppendInt(std::string& out, long long n)
 // "%4.3f" of a single-precision figure widened to double, then tail.
 void AppendFixed3(std::string& out, double value, const char* tail)
 {
+    // A float times 1000 is exact in a double (24 + 10 bits), so rounding it
+    // to a whole number (halves to even, as printf rounds) gives the three
+    // decimals printf writes; other figures go to printf itself.
+    const double thousandths = value * 1000.0;
+    if (!std::signbit(value) && thousandths < 9007199254740992.0 &&
+        static_cast<double>(static_cast<float>(value)) == value) {
+        const long long whole = std::llrint(thousandths);
+        char buffer[32];
+        auto end = std::to_chars(buffer, buffer + 24, whole / 1000).ptr;
+        const int part = static_cast<int>(whole % 1000);
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + part / 100);
+        *end++ = static_cast<char>('0' + part / 10 % 10);
+        *end++ = static_cast<char>('0' + part % 10);
+        out.append(buffer, end);
+        out += tail;
+        return;
+    }
     char buffer[512];
     int n = std::snprintf(buffer, sizeof buffer, "%4.3f%s", value, tail);
     if (n < 0)
@@ -42,15 +61,6 @@ void AppendValueList(std::string& out, const dTable& table, int column)
         return;
     for (const std::string& value : table.valueLists[static_cast<size_t>(column)].values()) {
         out += value;
-        out += ' ';
-    }
-}
-
-void AppendExample(std::string& out, const dTable& table, int k)
-{
-    const int* row = table.row(k);
-    for (int a = 0; a < table.attributeCount; ++a) {
-        table.AppendValueText(out, a, row[a]);
         out += ' ';
     }
 }
@@ -170,8 +180,8 @@ struct Groups {
 
 class ExampleLists {
 public:
-    ExampleLists(std::string& out, const dTable& table, const RuleSet& rules, const Classification& result)
-        : out_(out), table_(table), rules_(rules), result_(result),
+    ExampleLists(TextOut& out, const dTable& table, const RuleSet& rules, const Classification& result)
+        : stream_(out), out_(out.text()), table_(table), rules_(rules), result_(result), cells_(table),
           ruleLines_(static_cast<size_t>(rules.ruleCount))
     {
     }
@@ -219,10 +229,11 @@ public:
 
     void exampleLine(int k)
     {
+        stream_.Step();
         out_ += "\t\t";
         AppendInt(out_, k + 1);
         out_ += ") ";
-        AppendExample(out_, table_, k);
+        cells_.AppendRow(out_, k);
     }
 
     // An example with its score (unordered) and every rule whose cell is non-zero.
@@ -255,17 +266,20 @@ private:
         return line;
     }
 
+    TextOut& stream_;
     std::string& out_;
     const dTable& table_;
     const RuleSet& rules_;
     const Classification& result_;
+    const CellTexts cells_;
     std::vector<std::string> ruleLines_;
 };
 
 // False when progress asked to stop.
-bool WriteExamples(std::string& out, const dTable& table, const RuleSet& rules, const Classification& result,
+bool WriteExamples(TextOut& stream, const dTable& table, const RuleSet& rules, const Classification& result,
                    const OutcomeCounts& counts, Progress* progress)
 {
+    std::string& out = stream.text();
     out += "\r\n\r\n********************* Concepts/Examples *********************\r\n";
     const int concepts = counts.concepts;
     std::vector<int> own(static_cast<size_t>(table.exampleCount));
@@ -276,8 +290,13 @@ bool WriteExamples(std::string& out, const dTable& table, const RuleSet& rules, 
         received[k] = result.predicted[k];
     Groups byOwn(own, concepts);
     Groups byReceived(received, concepts);
-    ExampleLists lists(out, table, rules, result);
-    out.reserve(out.size() + lists.estimate(own, received, concepts));
+    ExampleLists lists(stream, table, rules, result);
+    if (!stream.streaming()) {
+        std::string whole;
+        ReserveLarge(whole, out.size() + lists.estimate(own, received, concepts));
+        whole = out;
+        out.swap(whole);
+    }
     // Work: the example lines, one in the own concept's lists and one more
     // in another concept's list for an example that went there.
     std::int64_t lines = 0;
@@ -358,16 +377,28 @@ void WriteStatisticsReport(std::string& out, const dTable& table, const std::str
                            const OutcomeCounts& counts, const CheckerOptions& options, Progress* progress)
 {
     out.clear();
+    TextOut whole(out);
+    if (!WriteStatisticsReport(whole, table, tableTitle, rules, rulesTitle, result, counts, options, progress)) {
+        out.clear();
+        out.shrink_to_fit();
+    }
+}
+
+bool WriteStatisticsReport(TextOut& stream, const dTable& table, const std::string& tableTitle,
+                           const RuleSet& rules, const std::string& rulesTitle, const Classification& result,
+                           const OutcomeCounts& counts, const CheckerOptions& options, Progress* progress)
+{
+    std::string& out = stream.text();
     WriteHeader(out, tableTitle, rulesTitle, result);
     WriteGeneral(out, table, rules, counts);
     if (options.reportAttributes)
         WriteAttributes(out, table);
     if (options.reportConcepts)
         WriteConcepts(out, table, counts);
-    if (options.reportExamples && !WriteExamples(out, table, rules, result, counts, progress)) {
-        out.clear();
-        out.shrink_to_fit();
-    }
+    if (options.reportExamples && !WriteExamples(stream, table, rules, result, counts, progress))
+        return false;
+    stream.Step();
+    return true;
 }
 
 void WriteStatisticsReport(std::string& out, const dTable& table, const std::string& tableTitle,

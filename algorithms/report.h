@@ -21,6 +21,12 @@ void WriteStatisticsReport(std::string& out, const dTable& table, const std::str
                            const RuleSet& rules, const std::string& rulesTitle, const Classification& result,
                            const OutcomeCounts& counts, const CheckerOptions& options, Progress* progress = nullptr);
 
+/// The same report into out, which may hand it on in pieces; a stopped run
+/// returns false (the pieces already handed over stay handed over).
+bool WriteStatisticsReport(TextOut& out, const dTable& table, const std::string& tableTitle,
+                           const RuleSet& rules, const std::string& rulesTitle, const Classification& result,
+                           const OutcomeCounts& counts, const CheckerOptions& options, Progress* progress = nullptr);
+
 /// The same, counting the outcomes itself.
 void WriteStatisticsReport(std::string& out, const dTable& table, const std::string& tableTitle,
                            const RuleSet& rules, const std::string& rulesTitle, const Classification& result,

@@ -102,8 +102,36 @@ void BM_ClassifyUnorderedNoReport(benchmark::State& state)
     }
 }
 
+// A million examples (20 condition columns) and the rules of the 100,000-row
+// case, unordered, with the full report streamed in pieces as the CLI writes it.
+void BM_ClassifyUnorderedMillionStreamed(benchmark::State& state)
+{
+    static const dTable table = [] {
+        dTable t;
+        NullSink sink;
+        t.LoadTable(bench::GenerateTableText(1000000, kAttributes), sink);
+        return t;
+    }();
+    RuleSet rules = MakeRules(false);
+    CheckerOptions options = InitialCheckerOptions(rules, VoteFormula::SpecificityStrength);
+    options.reportAttributes = options.reportConcepts = options.reportExamples = true;
+    NullSink sink;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string piece;
+        bytes = 0;
+        TextOut report(piece, [&](std::string_view p) { bytes += p.size(); });
+        AccuracyRun run = RunRuleAccuracyTest(table, "big.d", rules, "big.r", options, sink, report);
+        report.Finish();
+        if (!run.ok)
+            state.SkipWithError("the test was refused");
+    }
+    state.counters["report_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
 }  // namespace
 
+BENCHMARK(BM_ClassifyUnorderedMillionStreamed)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ClassifyOrdered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyUnordered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyUnorderedNoReport)->Unit(benchmark::kMillisecond);

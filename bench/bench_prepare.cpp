@@ -70,7 +70,22 @@ void BM_Binarize(benchmark::State& state)
         benchmark::DoNotOptimize(BinarizedText(t));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_Binarize)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Binarize)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The million-row case streamed in pieces, as the CLI writes it.
+void BM_BinarizeStreamed(benchmark::State& state)
+{
+    const dTable& t = Table(1000000);
+    for (auto _ : state) {
+        std::string piece;
+        size_t bytes = 0;
+        TextOut out(piece, [&](std::string_view p) { bytes += p.size(); });
+        WriteBinarizedText(out, t);
+        out.Finish();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_BinarizeStreamed)->Unit(benchmark::kMillisecond);
 
 void BM_ReplaceUnknowns(benchmark::State& state)
 {

@@ -58,6 +58,36 @@ void BM_LoadTable(benchmark::State& state)
 }
 BENCHMARK(BM_LoadTable)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+const std::string& MillionText()
+{
+    static const std::string text = bench::GenerateTableText(1000000, 20);
+    return text;
+}
+
+// The million-row table written in pieces of a megabyte, as the CLI writes it.
+void BM_TableTextMillionStreamed(benchmark::State& state)
+{
+    const dTable t = Loaded(MillionText());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string piece;
+        bytes = 0;
+        TextOut out(piece, [&](std::string_view p) { bytes += p.size(); });
+        t.TableText(out);
+        out.Finish();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_TableTextMillionStreamed)->Unit(benchmark::kMillisecond);
+
+void BM_ConsistencyMillion(benchmark::State& state)
+{
+    dTable t = Loaded(MillionText());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CheckConsistency(t).pairs.size());
+}
+BENCHMARK(BM_ConsistencyMillion)->Unit(benchmark::kMillisecond);
+
 void BM_TableText(benchmark::State& state)
 {
     const dTable t = Loaded(LargeText());

@@ -6,8 +6,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "veltrane/algorithms/consistency.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/ruleset.h"
 #include "veltrane/model/table.h"
@@ -81,11 +83,14 @@ std::string BaseName(const std::string& path);
 struct LoadedTable {
     dTable table;
     std::string title;
-    std::string text;  ///< the file's text
+    std::string text;  ///< the file's text, when the load was asked to keep it
+    /// What the silent check after the load found (nothing for a table in error).
+    ConsistencyResult consistency;
     bool ok() const { return table.loaded && !table.inError; }
 };
+/// The file's text is given back while it is read unless keepText asks for it.
 LoadedTable LoadTableFile(const std::string& path, const Args& args, MessageSink& sink, int unknownChar = '?',
-                          int maxStar = 15);
+                          int maxStar = 15, bool keepText = false);
 
 /// A rule set built as the rule set window builds it.
 struct LoadedRules {
@@ -97,6 +102,30 @@ LoadedRules LoadRulesFile(const std::string& path, const Args& args, MessageSink
 
 /// Writes a result document to standard output, or atomically to -o FILE.
 void WriteOutput(const Args& args, const std::string& text);
+
+/// A result document written while it is made, for texts too large to hold
+/// whole: to standard output, or to -o FILE, which appears (replacing an
+/// existing file) only when Finish succeeds. Open it once every refusal has
+/// been checked. Write and Finish throw FileError.
+class OutputStream {
+public:
+    explicit OutputStream(const Args& args);
+    ~OutputStream();
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+
+    void Write(std::string_view bytes);
+    void Finish();
+    /// Write as a consumer of a TextOut.
+    std::function<void(std::string_view)> consumer()
+    {
+        return [this](std::string_view bytes) { Write(bytes); };
+    }
+
+private:
+    struct File;
+    File* file_ = nullptr;  // null for standard output
+};
 /// Writes text to path with WriteFileSafely; throws FileError.
 void WriteFileAtomic(const std::string& path, const std::string& text);
 

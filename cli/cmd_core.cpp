@@ -21,7 +21,13 @@ int Table(const std::vector<std::string>& argv)
     LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
     if (!t.ok())
         return kRefused;
-    WriteOutput(args, t.table.TableText());
+    // Written while it is made: a large table's text is never held whole.
+    OutputStream output(args);
+    std::string piece;
+    TextOut text(piece, output.consumer());
+    t.table.TableText(text);
+    text.Finish();
+    output.Finish();
     return kDone;
 }
 
@@ -97,21 +103,31 @@ int Consistency(const std::vector<std::string>& argv)
     NeedFiles(args, 1);
     TableSettings s = ReadTableSettings(args);
     StderrSink sink;
-    LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
+    // The old text is written again when the table is consistent.
+    LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar, 15, true);
     if (t.table.inError) {
         sink.error(StringText(msg::kCannotCheckConsistency));
         return kRefused;
     }
-    ConsistencyResult result = CheckConsistency(t.table);
+    // The command's check finds what the check after the load found: the
+    // table has not changed since.
+    const ConsistencyResult& result = t.consistency;
     if (!result.inconsistent()) {
         sink.warning(text::kNoInconsistentData);
         WriteOutput(args, t.text);
         return kDone;
     }
-    if (args.has("remove"))
-        WriteOutput(args, ConflictFreeText(t.table, result.conflicts));
-    else
-        WriteOutput(args, result.block + t.text);
+    OutputStream output(args);
+    if (args.has("remove")) {
+        std::string piece;
+        TextOut text(piece, output.consumer());
+        WriteConflictFreeText(text, t.table, result.conflicts);
+        text.Finish();
+    } else {
+        output.Write(result.block);
+        output.Write(t.text);
+    }
+    output.Finish();
     return kDone;
 }
 

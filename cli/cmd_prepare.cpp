@@ -32,6 +32,17 @@ int Binarize(const std::vector<std::string>& argv)
     TableSettings s = ReadTableSettings(args);
     StderrSink sink;
     LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
+    if (t.ok() && t.table.notBinary && BinarizedTextLoads(t.table)) {
+        // The text is known to load as the new document would load it, so
+        // it is written while it is made, never held whole or read again.
+        OutputStream output(args);
+        std::string piece;
+        TextOut text(piece, output.consumer());
+        WriteBinarizedText(text, t.table);
+        text.Finish();
+        output.Finish();
+        return kDone;
+    }
     std::string text;
     if (!BinarizeTable(t.table, sink, text))
         return kRefused;

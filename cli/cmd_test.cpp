@@ -1,4 +1,6 @@
 // The Rule Accuracy Test: test RULES.r TABLE.d.
+#include <optional>
+
 #include "veltrane/algorithms/classify.h"
 #include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/algorithms/evaluation.h"
@@ -85,18 +87,32 @@ int Test(const std::vector<std::string>& argv)
     if (distribution && args.has("ordered"))
         throw UsageError{"--vote distribution classifies unordered; it excludes --ordered"};
     const CheckerOptions options = test.For(r.rules);
+    // The report is written while it is made; the output opens with its
+    // first piece, so that a refused test writes nothing.
+    std::optional<OutputStream> output;
+    std::string piece;
+    TextOut report(piece, [&](std::string_view bytes) {
+        if (!output)
+            output.emplace(args);
+        output->Write(bytes);
+    });
     AccuracyRun run;
     if (distribution) {
         LoadedTable training = LoadTableFile(args.get("training"), args, sink, settings.unknownChar);
         run = RunDistributionAccuracyTest(t.table, t.title, r.rules, r.title, training.table, options, sink);
+        if (run.ok)
+            piece += run.report;
     } else {
-        run = RunRuleAccuracyTest(t.table, t.title, r.rules, r.title, options, sink);
+        run = RunRuleAccuracyTest(t.table, t.title, r.rules, r.title, options, sink, report);
     }
     if (!run.ok)
         return kRefused;
     if (args.has("confusion"))
-        run.report += "\r\n" + ConfusionText(ConfusionOfRun(t.table, r.rules, options, run));
-    WriteOutput(args, run.report);
+        piece += "\r\n" + ConfusionText(ConfusionOfRun(t.table, r.rules, options, run));
+    report.Finish();
+    if (!output)
+        output.emplace(args);
+    output->Finish();
     return kDone;
 }
 

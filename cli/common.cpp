@@ -13,6 +13,7 @@
 #include "veltrane/algorithms/consistency.h"
 #include "veltrane/model/file_output.h"
 #include "veltrane/model/parallel.h"
+#include "veltrane/model/text_out.h"
 
 namespace veltrane::cli {
 
@@ -188,6 +189,7 @@ std::string ReadFile(const std::string& path)
     in.seekg(0, std::ios::beg);
     in.clear();
     if (size > 0) {
+        ReserveLarge(text, static_cast<size_t>(size));
         text.resize(static_cast<size_t>(size));
         in.read(text.data(), size);
         text.resize(static_cast<size_t>(in.gcount()));
@@ -223,7 +225,8 @@ std::string BaseName(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-LoadedTable LoadTableFile(const std::string& path, const Args& args, MessageSink& sink, int unknownChar, int maxStar)
+LoadedTable LoadTableFile(const std::string& path, const Args& args, MessageSink& sink, int unknownChar, int maxStar,
+                          bool keepText)
 {
     LoadedTable t;
     t.text = ReadFile(path);
@@ -236,13 +239,14 @@ LoadedTable LoadTableFile(const std::string& path, const Args& args, MessageSink
         t.table.inError = true;
         return t;
     }
-    if (!t.table.LoadTable(t.text, sink)) {
+    const bool loaded = keepText ? t.table.LoadTable(t.text, sink) : t.table.LoadTableConsuming(t.text, sink);
+    if (!loaded) {
         t.table.loaded = true;
         t.table.inError = true;
         return t;
     }
     // Every load ends with the silent consistency check.
-    CheckConsistency(t.table);
+    t.consistency = CheckConsistency(t.table);
     return t;
 }
 
@@ -278,6 +282,47 @@ void WriteOutput(const Args& args, const std::string& text)
         return;
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0)
+        throw FileError{"cannot write to standard output"};
+}
+
+struct OutputStream::File {
+    FileWriter writer;
+};
+
+OutputStream::OutputStream(const Args& args)
+{
+    if (!args.has("o"))
+        return;
+    file_ = new File;
+    if (!file_->writer.Open(args.get("o"))) {
+        const std::string error = file_->writer.error();
+        delete file_;
+        file_ = nullptr;
+        throw FileError{error};
+    }
+}
+
+OutputStream::~OutputStream() { delete file_; }
+
+void OutputStream::Write(std::string_view bytes)
+{
+    if (file_) {
+        if (!file_->writer.Write(bytes))
+            throw FileError{file_->writer.error()};
+        return;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+        throw FileError{"cannot write to standard output"};
+}
+
+void OutputStream::Finish()
+{
+    if (file_) {
+        if (!file_->writer.Commit())
+            throw FileError{file_->writer.error()};
+        return;
+    }
     if (std::fflush(stdout) != 0)
         throw FileError{"cannot write to standard output"};
 }

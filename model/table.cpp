@@ -271,6 +271,18 @@ void dTable::ClearTable()
 
 bool dTable::LoadTable(std::string_view text, MessageSink& sink, Progress* progress)
 {
+    return Load(text, sink, progress, false);
+}
+
+bool dTable::LoadTableConsuming(std::string& text, MessageSink& sink, Progress* progress)
+{
+    const bool ok = Load(text, sink, progress, true);
+    std::string().swap(text);
+    return ok;
+}
+
+bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, bool consume)
+{
     auto fail = [&](int id, bool clear) {
         if (clear)
             ClearTable();
@@ -384,7 +396,7 @@ bool dTable::LoadTable(std::string_view text, MessageSink& sink, Progress* progr
         // Each token takes at least two characters, which bounds the rows;
         // reserved pages that are never written cost no memory.
         const size_t bound = (L - std::min(L, pos)) / (2 * static_cast<size_t>(F) + 2) + 1;
-        examples.reserve(bound * static_cast<size_t>(kept));
+        ReserveLarge(examples, bound * static_cast<size_t>(kept));
     }
     std::vector<int> counters(static_cast<size_t>(kept), 0);
     std::string scratch;
@@ -393,7 +405,17 @@ bool dTable::LoadTable(std::string_view text, MessageSink& sink, Progress* progr
     ProgressMeter meter(progress, static_cast<std::int64_t>(L));
     const size_t stride = std::max<size_t>(L / 200, 1);
     size_t nextReport = meter.active() ? 0 : SIZE_MAX;
+    // The examples are read strictly forward: a consuming load gives back
+    // the text behind the position every few megabytes.
+    constexpr size_t kReleaseStride = size_t{4} << 20;
+    size_t released = 0;
+    size_t nextRelease = consume ? kReleaseStride : SIZE_MAX;
     while (pos < L && lastValue && S == 0 && !OnlyCommentsFrom(t, pos, L)) {
+        if (pos >= nextRelease) {
+            ReleasePages(t.data() + released, pos - released);
+            released = pos;
+            nextRelease = pos + kReleaseStride;
+        }
         if (pos >= nextReport) {
             nextReport = pos + stride;
             if (!meter.Phase(static_cast<std::int64_t>(pos), "example " + GroupedNumber(E + 1))) {
@@ -490,72 +512,153 @@ void dTable::TableText(std::string& out, Progress* progress) const
         out = "Error";
         return;
     }
+    // Room for the longest possible rows, so that the text never moves while
+    // it grows (room that is never written costs no memory).
     AppendHeader(out);
+    const size_t longest = CellTexts(*this).LongestRow() + 3;
+    if (exampleCount > 0 && longest <= (SIZE_MAX / 2) / static_cast<size_t>(exampleCount)) {
+        std::string whole;
+        ReserveLarge(whole, out.size() + longest * static_cast<size_t>(exampleCount));
+        whole = out;
+        out.swap(whole);
+    }
+    TextOut text(out);
+    if (!WriteExampleLines(text, ";\r\n", nullptr, progress))
+        out.clear();
+}
 
-    // Every cell's text followed by its blank, per column and code (code 0
-    // being the unknown value), so that the rows are measured first and then
-    // copied into place without growing the text.
-    const size_t columns = static_cast<size_t>(attributeCount);
-    std::vector<std::vector<std::string>> cellText(columns);
-    for (size_t a = 0; a < columns; ++a) {
-        const int n = valueLists[a].size();
-        cellText[a].resize(static_cast<size_t>(n) + 1);
-        for (int code = 0; code <= n; ++code) {
-            std::string& cell = cellText[a][static_cast<size_t>(code)];
-            AppendValueText(cell, static_cast<int>(a), code);
-            cell += ' ';
-        }
+bool dTable::TableText(TextOut& out, Progress* progress) const
+{
+    if (!loaded)
+        return true;
+    if (inError) {
+        out.text() += "Error";
+        return true;
     }
-    const auto cellOf = [&](size_t a, int code) -> std::string_view {
-        return cellText[a][static_cast<size_t>(code)];
-    };
-    static constexpr std::string_view kRowEnd = ";\r\n";
-    size_t size = out.size() + static_cast<size_t>(exampleCount) * kRowEnd.size();
-    const int* cells = examples.data();
-    const size_t total = static_cast<size_t>(exampleCount) * columns;
-    for (size_t i = 0; i < total; i += columns) {
-        for (size_t a = 0; a < columns; ++a) {
-            const int code = cells[i + a];
-            if (code < 0 || static_cast<size_t>(code) >= cellText[a].size()) {
-                // A code no value list holds (only a hand-made model has one):
-                // written cell by cell as ValueText writes it.
-                ProgressMeter meter(progress, exampleCount);
-                for (int k = 0; k < exampleCount; ++k) {
-                    if (!meter.Step(k)) {
-                        out.clear();
-                        return;
-                    }
-                    const int* r = row(k);
-                    for (int c = 0; c < attributeCount; ++c) {
-                        AppendValueText(out, c, r[c]);
-                        out += ' ';
-                    }
-                    out += kRowEnd;
-                }
-                meter.Finish();
-                return;
-            }
-            size += cellOf(a, code).size();
-        }
-    }
-    size_t at = out.size();
-    out.resize(size);
-    char* dst = out.data();
+    AppendHeader(out.text());
+    return WriteExampleLines(out, ";\r\n", nullptr, progress);
+}
+
+bool dTable::WriteExampleLines(TextOut& out, std::string_view rowEnd, const std::vector<int>* skip,
+                               Progress* progress) const
+{
+    const CellTexts cells(*this);
+    std::string& text = out.text();
     ProgressMeter meter(progress, exampleCount);
-    for (size_t i = 0, k = 0; i < total; i += columns, ++k) {
-        if (!meter.Step(static_cast<std::int64_t>(k))) {
-            out.clear();
-            return;
+    const size_t room = cells.LongestRow() + rowEnd.size();
+    // Rows go in blocks: room for the longest rows, then each row copied into place.
+    constexpr int kBlock = 256;
+    for (int first = 0; first < exampleCount; first += kBlock) {
+        if (!meter.Step(first))
+            return false;
+        const int last = std::min(exampleCount, first + kBlock);
+        size_t at = text.size();
+        text.resize(at + room * static_cast<size_t>(last - first));
+        char* begin = text.data();
+        char* dst = begin + at;
+        for (int k = first; k < last; ++k) {
+            if (skip && static_cast<size_t>(k) < skip->size() && (*skip)[static_cast<size_t>(k)])
+                continue;
+            char* end = cells.WriteKnownRow(dst, row(k));
+            if (!end) {
+                // A code no value list holds (only a hand-made model has one):
+                // written value by value as ValueText writes it.
+                text.resize(static_cast<size_t>(dst - begin));
+                cells.AppendRow(text, k);
+                text += rowEnd;
+                at = text.size();
+                text.resize(at + room * static_cast<size_t>(last - k));
+                begin = text.data();
+                dst = begin + at;
+                continue;
+            }
+            std::memcpy(end, rowEnd.data(), rowEnd.size());
+            dst = end + rowEnd.size();
         }
-        for (size_t a = 0; a < columns; ++a) {
-            const std::string_view cell = cellOf(a, cells[i + a]);
-            std::memcpy(dst + at, cell.data(), cell.size());
-            at += cell.size();
-        }
-        std::memcpy(dst + at, kRowEnd.data(), kRowEnd.size());
-        at += kRowEnd.size();
+        text.resize(static_cast<size_t>(dst - begin));
+        out.Step();
     }
     meter.Finish();
+    return true;
+}
+
+CellTexts::CellTexts(const dTable& table) : table_(table)
+{
+    const size_t columns = static_cast<size_t>(std::max(table.attributeCount, 0));
+    base_.resize(columns);
+    codes_.resize(columns);
+    for (size_t a = 0; a < columns; ++a) {
+        base_[a] = start_.size();
+        const int n = a < table.valueLists.size() ? table.valueLists[a].size() : 0;
+        codes_[a] = static_cast<unsigned>(n) + 1;
+        size_t longest = 0;
+        for (int code = 0; code <= n; ++code) {
+            start_.push_back(chars_.size());
+            table.AppendValueText(chars_, static_cast<int>(a), code);
+            chars_ += ' ';
+            longest = std::max(longest, chars_.size() - start_.back());
+        }
+        start_.push_back(chars_.size());
+        longestRow_ += longest;
+    }
+}
+
+size_t CellTexts::RowLength(const int* row) const
+{
+    size_t n = 0;
+    for (size_t a = 0; a < base_.size(); ++a) {
+        const unsigned code = static_cast<unsigned>(row[a]);
+        if (code >= codes_[a])
+            return SIZE_MAX;
+        const size_t at = base_[a] + code;
+        n += start_[at + 1] - start_[at];
+    }
+    return n;
+}
+
+char* CellTexts::WriteRow(char* out, const int* row) const
+{
+    const char* chars = chars_.data();
+    for (size_t a = 0; a < base_.size(); ++a) {
+        const size_t at = base_[a] + static_cast<size_t>(row[a]);
+        const size_t begin = start_[at];
+        const size_t length = start_[at + 1] - begin;
+        std::memcpy(out, chars + begin, length);
+        out += length;
+    }
+    return out;
+}
+
+char* CellTexts::WriteKnownRow(char* out, const int* row) const
+{
+    const char* chars = chars_.data();
+    for (size_t a = 0; a < base_.size(); ++a) {
+        const unsigned code = static_cast<unsigned>(row[a]);
+        if (code >= codes_[a])
+            return nullptr;
+        const size_t at = base_[a] + code;
+        const size_t begin = start_[at];
+        const size_t length = start_[at + 1] - begin;
+        std::memcpy(out, chars + begin, length);
+        out += length;
+    }
+    return out;
+}
+
+void CellTexts::AppendRow(std::string& out, int r) const
+{
+    const int* values = table_.row(r);
+    const size_t at = out.size();
+    out.resize(at + longestRow_);
+    if (char* end = WriteKnownRow(out.data() + at, values)) {
+        out.resize(static_cast<size_t>(end - out.data()));
+        return;
+    }
+    out.resize(at);
+    for (int a = 0; a < table_.attributeCount; ++a) {
+        table_.AppendValueText(out, a, values[a]);
+        out += ' ';
+    }
 }
 
 void dTable::ExampleText(std::string& out, int r, bool withSeparator, bool withLineEnd) const

@@ -9,6 +9,7 @@
 
 #include "veltrane/model/messages.h"
 #include "veltrane/model/progress.h"
+#include "veltrane/model/text_out.h"
 
 namespace veltrane {
 
@@ -86,10 +87,24 @@ public:
     /// A stopped load returns false without a message, `loaded` false, and
     /// marks progress stopped.
     bool LoadTable(std::string_view text, MessageSink& sink, Progress* progress = nullptr);
+    /// The same load from a text that is needed no more: its memory is given
+    /// back to the system as the examples are read, so that a large table's
+    /// text and its codes are never held in full at once. text is empty
+    /// afterwards.
+    bool LoadTableConsuming(std::string& text, MessageSink& sink, Progress* progress = nullptr);
 
     /// The text of the table: empty when not loaded, "Error" when in error.
     /// Empty as well when stopped (progress is then marked stopped).
     void TableText(std::string& out, Progress* progress = nullptr) const;
+    /// The same text into out, which may hand it on in pieces (a stopped
+    /// run then keeps the pieces already handed over). False when stopped.
+    bool TableText(TextOut& out, Progress* progress = nullptr) const;
+    /// The example lines of TableText or of ExampleText: every value of a
+    /// row followed by a blank, then rowEnd; rows whose entry in skip is
+    /// non-zero are left out (skip may be shorter than the table, or null).
+    /// False when stopped.
+    bool WriteExampleLines(TextOut& out, std::string_view rowEnd, const std::vector<int>* skip = nullptr,
+                           Progress* progress = nullptr) const;
     std::string TableText() const
     {
         std::string s;
@@ -120,6 +135,40 @@ public:
     int CodeOfValue(std::string_view text, int a) const;
 
     void ClearTable();
+
+private:
+    bool Load(std::string_view text, MessageSink& sink, Progress* progress, bool consume);
+};
+
+/// The text of every value of a table followed by its blank, by column and
+/// code, so that example lines are written by copying instead of looking
+/// every value up. The table must outlive it and keep its value lists.
+class CellTexts {
+public:
+    explicit CellTexts(const dTable& table);
+
+    /// Appends the values of row r, each followed by a blank, exactly as
+    /// ExampleText writes them.
+    void AppendRow(std::string& out, int r) const;
+    /// The length of that text, or SIZE_MAX when the row holds a code that
+    /// no value list holds (written then value by value by AppendRow).
+    size_t RowLength(const int* row) const;
+    /// The length of the longest text a row of known codes can have.
+    size_t LongestRow() const { return longestRow_; }
+    /// Writes the text of a row whose RowLength is known at out; returns the end.
+    char* WriteRow(char* out, const int* row) const;
+    /// Writes the text of a row at out, which has room for LongestRow();
+    /// returns the end, or null when the row holds a code that no value
+    /// list holds (out then holds part of the row).
+    char* WriteKnownRow(char* out, const int* row) const;
+
+private:
+    const dTable& table_;
+    std::string chars_;
+    std::vector<size_t> base_;      // per column, its first entry in start_
+    std::vector<unsigned> codes_;   // per column, the number of codes it has a text for (0..n)
+    std::vector<size_t> start_;     // per column, code 0..n and one more: offsets into chars_
+    size_t longestRow_ = 0;
 };
 
 }  // namespace veltrane
