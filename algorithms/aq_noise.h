@@ -36,8 +36,9 @@ int HeldOutErrors(const dTable& table, const std::vector<int>& heldOut, const Ru
 /// The strength a rule needs to vouch for its examples, chosen for table:
 /// AQ learns from two thirds of it (stratified, drawn by
 /// options.learners.aqNoiseSeed), and of the strengths 2, 3, 4, 6, 9, ...
-/// the largest one whose rules err least on the other third wins, scaled
-/// to the whole table; 0 when learning without the step errs least.
+/// (as long as less than half of the examples are set aside) the largest
+/// whose rules err least on the other third wins; 0 when learning without
+/// the step errs less.
 int ChooseNoiseStrength(const dTable& table, const TableOptions& options, Progress* progress = nullptr);
 
 /// AQ with noise tolerance (options.learners.aqNoiseStrength: the strength
