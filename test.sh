@@ -43,12 +43,12 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTRANE_SANITIZE=ON -DVELTR
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
 
-# With --long, the core's threaded work (cross-validation folds on several
-# threads) runs under ThreadSanitizer too; its build takes minutes more than
-# the normal run can spare.
+# With --long, the core's threaded work (cross-validation folds, learning and
+# classification on several threads) runs under ThreadSanitizer too; its build
+# takes minutes more than the normal run can spare.
 if [ "$long" = 1 ]; then
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_SANITIZE=thread -DVELTRANE_GUI=OFF \
     -DVELTRANE_BENCH=OFF >/dev/null
   cmake --build build-tsan -j"$jobs" --target core_tests
-  build-tsan/tests/core_tests --gtest_filter='CrossValidation.*:Folds.*:Progress*'
+  build-tsan/tests/core_tests --gtest_filter='CrossValidation.*:Folds.*:Progress*:ParallelFor.*:Threads.*'
 fi
