@@ -364,6 +364,26 @@ void AqSearch::CountCandidates(const StarCandidates& candidates, std::vector<int
     }
 }
 
+void AqSearch::TakeStar(ComplexList next, std::vector<ExampleSet> covers, const std::vector<char>& kept,
+                        std::vector<int> nextPos, std::vector<int> nextNeg)
+{
+    // Dropping conditions twice drops nothing more, so a complex kept from a
+    // star that was already dropped stays as it is.
+    if (options_.dropDuringGeneration) {
+        for (int k = 0; k < next.size(); ++k)
+            if (!(kept[static_cast<size_t>(k)] && starDropped_))
+                index_.DropConditions(next.row(k), &covers[static_cast<size_t>(k)]);
+    }
+    starDropped_ = options_.dropDuringGeneration;
+    star_ = std::move(next);
+    starCover_ = std::move(covers);
+    starWords_.resize(starCover_.size());
+    for (size_t k = 0; k < starCover_.size(); ++k)
+        starCover_[k].nonEmptyWords(starWords_[k]);
+    starPos_ = std::move(nextPos);
+    starNeg_ = std::move(nextNeg);
+}
+
 void AqSearch::NextStar(const StarCandidates& candidates, bool& stop)
 {
     std::vector<int> pos, neg;
@@ -391,21 +411,7 @@ void AqSearch::NextStar(const StarCandidates& candidates, bool& stop)
         nextPos.push_back(pos[static_cast<size_t>(i)]);
         nextNeg.push_back(neg[static_cast<size_t>(i)]);
     }
-    // Dropping conditions twice drops nothing more, so a complex kept from a
-    // star that was already dropped stays as it is.
-    if (options_.dropDuringGeneration) {
-        for (int k = 0; k < next.size(); ++k)
-            if (!(kept[static_cast<size_t>(k)] && starDropped_))
-                index_.DropConditions(next.row(k), &covers[static_cast<size_t>(k)]);
-    }
-    starDropped_ = options_.dropDuringGeneration;
-    star_ = std::move(next);
-    starCover_ = std::move(covers);
-    starWords_.resize(starCover_.size());
-    for (size_t k = 0; k < starCover_.size(); ++k)
-        starCover_[k].nonEmptyWords(starWords_[k]);
-    starPos_ = std::move(nextPos);
-    starNeg_ = std::move(nextNeg);
+    TakeStar(std::move(next), std::move(covers), kept, std::move(nextPos), std::move(nextNeg));
 }
 
 namespace {
@@ -654,21 +660,7 @@ void AqSearch::InstallStar(const std::vector<int>& chosenIn, bool stop)
         nextPos.push_back(candPos_[static_cast<size_t>(chosen[k])]);
         nextNeg.push_back(candNeg_[static_cast<size_t>(chosen[k])]);
     }
-    // Dropping conditions twice drops nothing more, so a complex kept from a
-    // star that was already dropped stays as it is.
-    if (options_.dropDuringGeneration) {
-        for (int k = 0; k < next.size(); ++k)
-            if (!(kept[static_cast<size_t>(k)] && starDropped_))
-                index_.DropConditions(next.row(k), &covers[static_cast<size_t>(k)]);
-    }
-    starDropped_ = options_.dropDuringGeneration;
-    star_ = std::move(next);
-    starCover_ = std::move(covers);
-    starWords_.resize(starCover_.size());
-    for (size_t k = 0; k < starCover_.size(); ++k)
-        starCover_[k].nonEmptyWords(starWords_[k]);
-    starPos_ = std::move(nextPos);
-    starNeg_ = std::move(nextNeg);
+    TakeStar(std::move(next), std::move(covers), kept, std::move(nextPos), std::move(nextNeg));
 }
 
 bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& complex)

@@ -115,6 +115,10 @@ private:
     void ForgetPositive(int k);
     // The new star from the chosen candidates (cut to the first when stop).
     void InstallStar(const std::vector<int>& chosen, bool stop);
+    // Makes next the star, with its covers and counts; drops conditions of
+    // the complexes not kept from an already dropped star when asked to.
+    void TakeStar(ComplexList next, std::vector<ExampleSet> covers, const std::vector<char>& kept,
+                  std::vector<int> nextPos, std::vector<int> nextNeg);
 
     // The places of the new star that the candidates counted so far fill: a
     // candidate that ranks below the worst of them cannot enter.
