@@ -226,22 +226,23 @@ void AqSearch::MarkCovered(int k)
     }
 }
 
-int AqSearch::PositivesWith(int column, int code) const
+int AqSearch::CountWith(const std::vector<int>& counts, const std::vector<int>& known, int column, int code) const
 {
-    const int* counts = countU_.data() + offset_[static_cast<size_t>(column)];
+    const int* row = counts.data() + offset_[static_cast<size_t>(column)];
     const int largest = largestCode_[static_cast<size_t>(column)];
     if (code > 0)
-        return code <= largest ? counts[code] : 0;
-    return knownU_[static_cast<size_t>(column)] - (-code <= largest ? counts[-code] : 0);
+        return code <= largest ? row[code] : 0;
+    return known[static_cast<size_t>(column)] - (-code <= largest ? row[-code] : 0);
+}
+
+int AqSearch::PositivesWith(int column, int code) const
+{
+    return CountWith(countU_, knownU_, column, code);
 }
 
 int AqSearch::NegativesWith(int column, int code) const
 {
-    const int* counts = countN_.data() + offset_[static_cast<size_t>(column)];
-    const int largest = largestCode_[static_cast<size_t>(column)];
-    if (code > 0)
-        return code <= largest ? counts[code] : 0;
-    return knownN_[static_cast<size_t>(column)] - (-code <= largest ? counts[-code] : 0);
+    return CountWith(countN_, knownN_, column, code);
 }
 
 void AqSearch::DifferenceVector(int seed, int e, bool negationPermitted, int* d) const

@@ -112,6 +112,9 @@ private:
     // The uncovered positives and negatives that satisfy entry code of column.
     int PositivesWith(int column, int code) const;
     int NegativesWith(int column, int code) const;
+    // Entry code of column in a table of per-value counts (known: the
+    // column's known values counted); a negated code counts the rest.
+    int CountWith(const std::vector<int>& counts, const std::vector<int>& known, int column, int code) const;
     void ForgetPositive(int k);
     // The new star from the chosen candidates (cut to the first when stop).
     void InstallStar(const std::vector<int>& chosen, bool stop);
