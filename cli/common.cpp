@@ -173,13 +173,10 @@ TableSettings ReadTableSettings(const Args& args)
 
 std::string ReadFile(const std::string& path)
 {
+    ReadableOrThrow(path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw FileError{"cannot read " + path + ": " + std::strerror(errno)};
-    // A folder opens like a file but reads as nothing.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw FileError{"cannot read " + path + ": " + std::strerror(EISDIR)};
     // Read straight into one string of the file's size: a large table is
     // never held twice.
     std::string text;
@@ -208,6 +205,7 @@ void ReadableOrThrow(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw FileError{"cannot read " + path + ": " + std::strerror(errno)};
+    // A folder opens like a file but reads as nothing.
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         throw FileError{"cannot read " + path + ": " + std::strerror(EISDIR)};
