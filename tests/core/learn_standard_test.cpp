@@ -401,6 +401,27 @@ TEST(AqNoiseTolerance, FewerRulesFromNoisyTablesAndConflictsAreLearnedFrom)
     EXPECT_EQ(r.text, kHeader + "( y, p ) -> ( class, yes ) 2 3 \r\n( x, b ) -> ( class, no ) 2 2 \r\n");
 }
 
+TEST(AqNoiseTolerance, AStarTooNarrowToLeaveTheLoopIsWidened)
+{
+    // Plain AQ with MAXSTAR 1 stops in its specialisation loop before any
+    // rule of P (see the AQ tests); the noise step learns again with a wider
+    // star, so every class gets rules and no warning is left.
+    const dTable t = Load("< a a d >\n[ x y d ]\n"
+                          "b c Q ;\na c P ;\na b Q ;\nc b P ;\nc b P ;\nb b Q ;\nc a Q ;\nc c Q ;\n",
+                          1);
+    TableOptions o;
+    for (int strength : {-1, 2}) {
+        o.learners.aqNoiseStrength = strength;
+        RecordingSink sink;
+        const LearningResult r = RunLearningCommand(Learner::Aq, t, o, sink, [] { return std::string("T"); });
+        ASSERT_TRUE(r.ok);
+        EXPECT_TRUE(sink.shown.empty()) << strength;
+        EXPECT_NE(r.text.find("-> ( d, P )"), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("-> ( d, Q )"), std::string::npos) << r.text;
+    }
+    EXPECT_EQ(t.maxStar, 1);
+}
+
 TEST(LearnerOptionsCheck, RangesAndTheirMessages)
 {
     struct Case {
