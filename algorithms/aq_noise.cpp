@@ -159,7 +159,9 @@ RuleList LearnTwice(dTable& part, int minStrength, const TableOptions& options, 
     if (stopped || minStrength <= 0)
         return first;
     const std::vector<int> noise = NoiseExamples(part, AllRows(part.exampleCount), first, minStrength);
-    if (noise.empty())
+    // A strength above every rule's would set aside the whole table and
+    // leave no rule at all: the first rules stay then.
+    if (noise.empty() || static_cast<int>(noise.size()) == part.exampleCount)
         return first;
     dTable clean = SubTableOf(part, AllBut(part.exampleCount, noise));
     clean.inconsistent = false;
@@ -272,10 +274,41 @@ int ChooseNoiseStrength(const dTable& table, const TableOptions& options, Progre
     return best;
 }
 
+bool CanFillUnknowns(const dTable& table)
+{
+    for (int a = 0; a < table.attributeCount; ++a) {
+        if (a == table.decisionIndex)
+            continue;
+        bool unknown = false, known = false;
+        for (int k = 0; k < table.exampleCount && !(unknown && known); ++k)
+            (table.code(k, a) == 0 ? unknown : known) = true;
+        if (unknown && !known)
+            return false;
+    }
+    return true;
+}
+
 RuleList LearnAqNoiseTolerant(const dTable& table, const TableOptions& options, MessageSink& sink,
                               Progress* progress)
 {
-    dTable part = SubTableOf(table, ExamplesWithoutConflicts(table));
+    // AQ needs every value known: the examples of unknown decision are left
+    // out and every other unknown value takes its column's most frequent one.
+    dTable filled;
+    if (table.hasUnknowns) {
+        std::vector<int> decided;
+        for (int k = 0; k < table.exampleCount; ++k)
+            if (table.code(k, table.decisionIndex) > 0)
+                decided.push_back(k);
+        const dTable known = SubTableOf(table, decided);
+        RecordingSink quiet;
+        if (!ReplaceUnknowns(known, quiet, filled, progress))
+            filled = known;
+        if (progress && progress->stopped())
+            return RuleList(table.attributeCount);
+        filled.hasUnknowns = false;
+    }
+    const dTable& source = table.hasUnknowns ? filled : table;
+    dTable part = SubTableOf(source, ExamplesWithoutConflicts(source));
     part.inconsistent = false;
     int minStrength = options.learners.aqNoiseStrength;
     if (minStrength < 0)
