@@ -200,7 +200,7 @@ const std::vector<CommandInfo>& CommandTable()
          {}, nullptr, TableIdle, OnTable<DiscretizeTable, 0>},
         {cmd::CrossValidate, "Cross-&Validate...",
          "Estimate how well AQ and CN2 classify examples they did not learn from, fold by fold\nCross-Validate",
-         {}, nullptr, TableIdle, OnTable<RunCrossValidation, msg::kTableErrorsLearn, true>},
+         {}, nullptr, TableIdle, OnTable<RunCrossValidation, msg::kTableErrorsLearn>},
         {cmd::RuleViewer, "Rule &Viewer...",
          "Show for each rule the examples of a decision table it covers and those it misclassifies\nRule Viewer",
          {}, nullptr, RulesIdle, OnCombination<OpenRuleViewer>},

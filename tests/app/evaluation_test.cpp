@@ -202,6 +202,26 @@ void EvaluationTest::crossValidateTheOtherLearnersAndTheDistributionVote()
         QVERIFY(sink.shown.empty());
     }
     QVERIFY(f.sink.shown.empty());
+
+    // A table with unknown values: the learners that take them cross-validate,
+    // AQ and CN2 refuse it as their learning does.
+    CTableDoc* unknowns = f.openTable(f.write(Q("unknowns.d"), QByteArray("< a a d >\n[ x y class ]\n"
+                                                                       "a p yes ;\na ? yes ;\nb q no ;\nb q no ;\n"
+                                                                       "? q no ;\na p yes ;\n")));
+    QVERIFY(unknowns);
+    for (int learner : {5, 0}) {
+        f.dialogs.push_back([learner](QDialog& d) {
+            d.findChild<QComboBox*>(QStringLiteral("learners"))->setCurrentIndex(learner);
+            d.findChild<QSpinBox*>(QStringLiteral("folds"))->setValue(2);
+            d.accept();
+            return d.result();
+        });
+        f.app->ActivateDocument(unknowns);
+        QVERIFY(f.run(cmd::CrossValidate));
+        QTRY_VERIFY_WITH_TIMEOUT(f.app->jobs().running().isEmpty(), 60000);
+    }
+    QCOMPARE(Evaluations(*f.app).size(), made + 1);
+    QCOMPARE(f.texts(), QStringList{Q(StringText(msg::kHasUnknowns).c_str())});
 }
 
 void EvaluationTest::cancelLeavesNoDocument()
