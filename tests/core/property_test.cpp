@@ -14,8 +14,10 @@
 
 #include "engine_adapter.h"
 #include "veltrane/algorithms/cn2_standard.h"
+#include "veltrane/algorithms/ripper.h"
 #include "reference/cn2_standard_reference.h"
 #include "reference/learn_reference.h"
+#include "reference/ripper_reference.h"
 #include "plain_definitions.h"
 #include "property_harness.h"
 #include "random_table.h"
@@ -754,7 +756,36 @@ std::string CompareCn2Standard(const Case& c, Rng& rng)
     return why.str();
 }
 
+std::string CompareRipper(const Case& c, Rng& rng)
+{
+    dTable t;
+    if (!LoadCase(c, t))
+        return "";
+    TableOptions o;
+    o.learners.ripperSeed = Uniform(rng, 0, 5);
+    o.learners.ripperPasses = Uniform(rng, 0, 3);
+    o.learners.negated = Chance(rng, 0.4);
+    const std::optional<RuleList> fast = LearnRipper(t, o);
+    if (!fast)
+        return "the learner stopped";
+    const std::string differences =
+        CompareRules(adapter::FromRuleList(*fast, false), reference::LearnRipper(t, o));
+    if (differences.empty())
+        return "";
+    std::ostringstream why;
+    why << "RIPPER (seed " << o.learners.ripperSeed << ", passes " << o.learners.ripperPasses << ", negated "
+        << o.learners.negated << "): " << differences;
+    return why.str();
+}
+
 }  // namespace
+
+TEST(Property, RipperAgreesWithTheReference)
+{
+    CheckProperty(
+        "RipperAgreesWithTheReference", 200,
+        [](std::uint64_t, Rng& rng) { return Cn2StandardCase(rng, false); }, CompareRipper);
+}
 
 TEST(Property, Cn2StandardAgreesWithTheReference)
 {
