@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "veltrane/algorithms/cn2.h"
@@ -667,6 +669,7 @@ void AqSearch::InstallStar(const std::vector<int>& chosenIn, bool stop)
 bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& complex)
 {
     complex.assign(static_cast<size_t>(columns_), 0);
+    stopped_ = false;
     if (firstNegative < 0) {
         // Nothing to tell apart: the seed itself, every column a selector.
         const int* s = table_.row(seed);
@@ -771,10 +774,12 @@ namespace {
 // How the rules of one concept ended.
 enum class ConceptEnd { Done, Endless, Stopped };
 
-// The rules of concept decision, appended to rules. meter, when given,
-// hears the positives covered, counted on from doneBefore.
+// The rules of concept decision, appended to rules. afterSeed hears, after
+// every rule, the positives covered so far in this concept, and answers
+// false when the learning must stop.
+template <class AfterSeed>
 ConceptEnd LearnConcept(AqSearch& search, int decision, RuleList& rules, const TableOptions& options,
-                        ProgressMeter* meter, std::int64_t doneBefore)
+                        AfterSeed&& afterSeed)
 {
     std::vector<int> complex;
     search.StartConcept(decision);
@@ -793,11 +798,290 @@ ConceptEnd LearnConcept(AqSearch& search, int decision, RuleList& rules, const T
             search.MarkCovered(seed);
         }
         StoreLearnedRule(rules, complex.data(), decision, search.index(), options);
-        if (meter && !meter->Step(doneBefore + positives - search.UncoveredCount()))
+        if (!afterSeed(positives - search.UncoveredCount()))
             return ConceptEnd::Stopped;
     }
     return ConceptEnd::Done;
 }
+
+// The concepts learned side by side. Each concept starts from clean flags
+// and reads only the table, so each is learned into its own list and the
+// lists are joined in concept order, as one run after the other makes them.
+//
+// A progress hook may only be called from the calling thread, so the
+// workers never call it: each concept keeps a log of the moments at which a
+// run of its own would have reported or asked about a stop, and the calling
+// thread, between pieces of its own work and after it, replays the logs in
+// concept order against the hook. The hook thus hears exactly what a run on
+// one thread tells it, and a stop it asks for at any of those moments ends
+// the run there, as it would on one thread; the workers read the stop as an
+// atomic flag.
+class ConceptRun {
+public:
+    ConceptRun(const dTable& table, const TableOptions& options, Progress* progress)
+        : table_(table),
+          options_(options),
+          progress_(progress),
+          meter_(progress, table.exampleCount),
+          concepts_(std::max(table.decisionValueCount, 0)),
+          logs_(static_cast<size_t>(concepts_))
+    {
+        // The larger concepts first, so that the last to finish is a small one.
+        std::vector<int> sizes(static_cast<size_t>(concepts_) + 1, 0);
+        for (int k = 0; k < table.exampleCount; ++k) {
+            const int j = table.code(k, table.decisionIndex);
+            if (j >= 1 && j <= concepts_)
+                ++sizes[static_cast<size_t>(j)];
+        }
+        for (int c = 0; c < concepts_; ++c) {
+            order_.push_back(c + 1);
+            logs_[static_cast<size_t>(c)].positives = sizes[static_cast<size_t>(c) + 1];
+            logs_[static_cast<size_t>(c)].rules = RuleList(table.attributeCount);
+        }
+        std::stable_sort(order_.begin(), order_.end(), [&sizes](int a, int b) {
+            return sizes[static_cast<size_t>(a)] > sizes[static_cast<size_t>(b)];
+        });
+    }
+
+    RuleList Run(MessageSink& sink)
+    {
+        caller_ = std::this_thread::get_id();
+        const size_t threads = std::min<size_t>(static_cast<size_t>(WorkerThreads()), static_cast<size_t>(concepts_));
+        ParallelFor(threads, [this](size_t) { Work(); });
+
+        RuleList rules(table_.attributeCount);
+        if (outcome_ == Outcome::Stopped) {
+            progress_->MarkStopped();
+            return rules;
+        }
+        for (int c = 0; c < concepts_; ++c) {
+            const Log& log = logs_[static_cast<size_t>(c)];
+            const RuleList& part = log.rules;
+            for (int i = 0; i < part.size(); ++i)
+                rules.push_back(part.row(i), part.strengths[static_cast<size_t>(i)], part.spreads[static_cast<size_t>(i)],
+                                part.conditionCounts[static_cast<size_t>(i)]);
+            if (log.end == ConceptEnd::Endless) {
+                sink.warning(StringText(msg::kEndlessLoop));
+                return Filtered(std::move(rules), table_, options_);
+            }
+        }
+        meter_.Finish();
+        return Filtered(std::move(rules), table_, options_);
+    }
+
+private:
+    static constexpr int kPoll = -1;  // a log entry: the search asked whether to stop
+    enum class Outcome { Running, Finished, Stopped, Endless };
+
+    struct Log {
+        RuleList rules;
+        int positives = 0;
+        // kPoll, or the positives covered after a rule; appended by the
+        // worker, read by the calling thread under lock_.
+        std::vector<int> entries;
+        bool ended = false;
+        ConceptEnd end = ConceptEnd::Done;
+    };
+
+    // The hook a worker's search sees: it logs each stop question and
+    // answers with the shared flag; on the calling thread it also replays.
+    class Recorder final : public Progress {
+    public:
+        Recorder(ConceptRun& run, int slot, bool caller) : run_(run), slot_(slot), caller_(caller) {}
+        void Report(std::int64_t, std::int64_t, const std::string&) override {}
+        bool StopRequested() const override
+        {
+            run_.Append(slot_, kPoll);
+            if (caller_)
+                run_.Replay();
+            return run_.stop_.load(std::memory_order_relaxed);
+        }
+
+    private:
+        ConceptRun& run_;
+        int slot_;
+        bool caller_;
+    };
+
+    bool hooked() const { return progress_ != nullptr; }
+
+    void Append(int slot, int entry)
+    {
+        if (!hooked())
+            return;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            logs_[static_cast<size_t>(slot)].entries.push_back(entry);
+            ++version_;
+        }
+        changed_.notify_all();
+    }
+
+    void End(int slot, ConceptEnd end)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            Log& log = logs_[static_cast<size_t>(slot)];
+            log.end = end;
+            log.ended = true;
+            ++version_;
+        }
+        changed_.notify_all();
+    }
+
+    std::unique_ptr<AqSearch> TakeSearch()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!idle_.empty()) {
+                std::unique_ptr<AqSearch> search = std::move(idle_.back());
+                idle_.pop_back();
+                return search;
+            }
+        }
+        return std::make_unique<AqSearch>(table_, options_);
+    }
+
+    void Work()
+    {
+        const bool caller = hooked() && std::this_thread::get_id() == caller_;
+        if (caller) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                callerArrived_ = true;
+            }
+            changed_.notify_all();
+        }
+        for (;;) {
+            if (stop_.load(std::memory_order_relaxed))
+                break;
+            const int q = next_.fetch_add(1, std::memory_order_relaxed);
+            if (q >= concepts_)
+                break;
+            const int decision = order_[static_cast<size_t>(q)];
+            const int slot = decision - 1;
+            // A search (and its index) is reused by the next concept on any thread.
+            std::unique_ptr<AqSearch> search = TakeSearch();
+            Recorder recorder(*this, slot, caller);
+            search->setProgress(hooked() ? &recorder : nullptr);
+            ConceptEnd end = ConceptEnd::Stopped;
+            try {
+                end = LearnConcept(*search, decision, logs_[static_cast<size_t>(slot)].rules, options_,
+                                   [this, slot, caller](int covered) {
+                                       Append(slot, covered);
+                                       if (caller)
+                                           Replay();
+                                       return !stop_.load(std::memory_order_relaxed);
+                                   });
+            } catch (...) {
+                stop_.store(true, std::memory_order_relaxed);
+                End(slot, ConceptEnd::Stopped);
+                throw;
+            }
+            End(slot, end);
+            search->setProgress(nullptr);
+            std::lock_guard<std::mutex> hold(lock_);
+            idle_.push_back(std::move(search));
+        }
+        if (!hooked())
+            return;
+        if (caller) {
+            // The calling thread's own concepts are done: it replays the
+            // others' logs as they grow, until the outcome is known.
+            for (;;) {
+                const std::uint64_t seen = version_.load();
+                if (Replay())
+                    break;
+                std::unique_lock<std::mutex> hold(lock_);
+                changed_.wait(hold, [&] { return version_.load() != seen; });
+            }
+            return;
+        }
+        // The calling thread must find a part of the work left to take it
+        // to the replay, so no worker takes a second part before it came.
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return callerArrived_; });
+    }
+
+    // Replays the logged moments not replayed yet, in concept order; true
+    // once the outcome is known.
+    bool Replay()
+    {
+        while (outcome_ == Outcome::Running) {
+            if (head_ == concepts_) {
+                outcome_ = Outcome::Finished;
+                break;
+            }
+            if (!phaseShown_) {
+                phaseShown_ = true;
+                if (!meter_.Phase(doneBefore_, Format("concept %d of %d", head_ + 1, concepts_))) {
+                    Stop(Outcome::Stopped);
+                    break;
+                }
+            }
+            Log& log = logs_[static_cast<size_t>(head_)];
+            bool ended = false;
+            ConceptEnd end = ConceptEnd::Done;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                pending_.assign(log.entries.begin() + static_cast<std::ptrdiff_t>(read_), log.entries.end());
+                read_ = log.entries.size();
+                ended = log.ended;
+                end = log.end;
+            }
+            for (int entry : pending_) {
+                const bool goOn = entry == kPoll ? !progress_->StopRequested() : meter_.Step(doneBefore_ + entry);
+                if (!goOn) {
+                    Stop(Outcome::Stopped);
+                    return true;
+                }
+            }
+            if (!ended)
+                return false;
+            if (end != ConceptEnd::Done) {
+                Stop(end == ConceptEnd::Endless ? Outcome::Endless : Outcome::Stopped);
+                break;
+            }
+            doneBefore_ += log.positives;
+            ++head_;
+            read_ = 0;
+            phaseShown_ = false;
+        }
+        return true;
+    }
+
+    // The run ends with outcome; the workers still busy leave their concepts.
+    void Stop(Outcome outcome)
+    {
+        outcome_ = outcome;
+        stop_.store(true, std::memory_order_relaxed);
+    }
+
+    const dTable& table_;
+    const TableOptions& options_;
+    Progress* progress_;
+    ProgressMeter meter_;
+    const int concepts_;
+    std::vector<int> order_;
+    std::vector<Log> logs_;
+    std::atomic<int> next_{0};
+    std::atomic<bool> stop_{false};
+    std::thread::id caller_;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::atomic<std::uint64_t> version_{0};
+    bool callerArrived_ = false;
+    std::vector<std::unique_ptr<AqSearch>> idle_;
+
+    // The replay, on the calling thread only.
+    Outcome outcome_ = Outcome::Running;
+    int head_ = 0;          // the concept being replayed (0-based)
+    size_t read_ = 0;       // its entries replayed so far
+    bool phaseShown_ = false;
+    std::int64_t doneBefore_ = 0;
+    std::vector<int> pending_;
+};
 
 }  // namespace
 
@@ -807,62 +1091,8 @@ RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& 
     if (table.attributeCount <= 0 || table.exampleCount <= 0)
         return rules;
     const int concepts = std::max(table.decisionValueCount, 0);
-    if (!progress && concepts > 1 && WorkerThreads() > 1) {
-        // Each concept starts from clean flags and reads only the table, so
-        // the concepts are learned side by side, each into its own list,
-        // and joined in concept order as one run after the other would
-        // have made them. A search (and its index) is reused by the next
-        // concept on the same thread.
-        struct Part {
-            RuleList rules;
-            ConceptEnd end = ConceptEnd::Done;
-        };
-        std::vector<Part> parts(static_cast<size_t>(concepts));
-        // The larger concepts first, so that the last to finish is a small one.
-        std::vector<int> order(static_cast<size_t>(concepts));
-        std::vector<int> sizes(static_cast<size_t>(concepts) + 1, 0);
-        for (int k = 0; k < table.exampleCount; ++k) {
-            const int j = table.code(k, table.decisionIndex);
-            if (j >= 1 && j <= concepts)
-                ++sizes[static_cast<size_t>(j)];
-        }
-        for (int c = 0; c < concepts; ++c)
-            order[static_cast<size_t>(c)] = c + 1;
-        std::stable_sort(order.begin(), order.end(), [&sizes](int a, int b) {
-            return sizes[static_cast<size_t>(a)] > sizes[static_cast<size_t>(b)];
-        });
-        std::mutex lock;
-        std::vector<std::unique_ptr<AqSearch>> idle;
-        ParallelFor(static_cast<size_t>(concepts), [&](size_t i) {
-            std::unique_ptr<AqSearch> search;
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                if (!idle.empty()) {
-                    search = std::move(idle.back());
-                    idle.pop_back();
-                }
-            }
-            if (!search)
-                search = std::make_unique<AqSearch>(table, options);
-            const int decision = order[i];
-            Part& part = parts[static_cast<size_t>(decision - 1)];
-            part.rules = RuleList(table.attributeCount);
-            part.end = LearnConcept(*search, decision, part.rules, options, nullptr, 0);
-            std::lock_guard<std::mutex> hold(lock);
-            idle.push_back(std::move(search));
-        });
-        for (Part& part : parts) {
-            for (int i = 0; i < part.rules.size(); ++i)
-                rules.push_back(part.rules.row(i), part.rules.strengths[static_cast<size_t>(i)],
-                                part.rules.spreads[static_cast<size_t>(i)],
-                                part.rules.conditionCounts[static_cast<size_t>(i)]);
-            if (part.end == ConceptEnd::Endless) {
-                sink.warning(StringText(msg::kEndlessLoop));
-                break;
-            }
-        }
-        return Filtered(std::move(rules), table, options);
-    }
+    if (concepts > 1 && WorkerThreads() > 1)
+        return ConceptRun(table, options, progress).Run(sink);
 
     ProgressMeter meter(progress, table.exampleCount);
     const auto stop = [&table, progress]() {
@@ -880,8 +1110,9 @@ RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& 
             if (!meter.Phase(doneBefore, Format("concept %d of %d", decision, concepts)))
                 return stop();
         }
-        const ConceptEnd end = LearnConcept(search, decision, rules, options, meter.active() ? &meter : nullptr,
-                                            doneBefore);
+        const ConceptEnd end = LearnConcept(search, decision, rules, options, [&](int covered) {
+            return meter.Step(doneBefore + covered);
+        });
         if (end == ConceptEnd::Stopped)
             return stop();
         if (end == ConceptEnd::Endless) {
