@@ -8,6 +8,10 @@
 #include <thread>
 #include <unordered_map>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "veltrane/algorithms/cn2.h"
 #include "veltrane/algorithms/rule_learners.h"
 #include "veltrane/model/parallel.h"
@@ -75,6 +79,96 @@ VELTRANE_AQ_CLONES void CountGroup(const ExampleSet::Word* u, const ExampleSet::
     default: CountSets<4>(u, n, at, m, sets, countU, countN); break;
     }
 }
+
+// Processors with 512-bit population counts count eight words of a set at
+// once, on blocks of eight consecutive words (block b: words 8b .. 8b+7).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELTRANE_NO_TARGET_CLONES)
+#define VELTRANE_AQ_WIDE 1
+#define VELTRANE_AQ_WIDE_TARGET __attribute__((target("avx512f,avx512vpopcntdq")))
+
+bool WideCounting()
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+    }();
+    return wide;
+}
+
+// For each of the sets, the examples of u and of n (8 words per block,
+// block j standing for block at[j] of the sets, whose words end at
+// wordCount) that are also in the set. Only the last block can stop short
+// of eight words: it is read under a mask, so no word past the end is read.
+template <int kSets>
+VELTRANE_AQ_WIDE_TARGET inline void CountSetsWide(const ExampleSet::Word* u, const ExampleSet::Word* n, const int* at,
+                                                  size_t blocks, size_t wordCount, const ExampleSet::Word* const* sets,
+                                                  int* countU, int* countN)
+{
+    __m512i cu[kSets], cn[kSets];
+    for (int g = 0; g < kSets; ++g) {
+        cu[g] = _mm512_setzero_si512();
+        cn[g] = _mm512_setzero_si512();
+    }
+    size_t whole = blocks;
+    if (blocks > 0 && static_cast<size_t>(at[blocks - 1]) * 8 + 8 > wordCount)
+        whole = blocks - 1;
+    for (size_t j = 0; j < whole; ++j) {
+        const __m512i x = _mm512_loadu_si512(u + 8 * j);
+        const __m512i y = _mm512_loadu_si512(n + 8 * j);
+        const size_t w = static_cast<size_t>(at[j]) * 8;
+        for (int g = 0; g < kSets; ++g) {
+            const __m512i s = _mm512_loadu_si512(sets[g] + w);
+            cu[g] = _mm512_add_epi64(cu[g], _mm512_popcnt_epi64(_mm512_and_si512(x, s)));
+            cn[g] = _mm512_add_epi64(cn[g], _mm512_popcnt_epi64(_mm512_and_si512(y, s)));
+        }
+    }
+    if (whole < blocks) {
+        const __m512i x = _mm512_loadu_si512(u + 8 * whole);
+        const __m512i y = _mm512_loadu_si512(n + 8 * whole);
+        const size_t w = static_cast<size_t>(at[whole]) * 8;
+        const __mmask8 mask = static_cast<__mmask8>((1u << (wordCount - w)) - 1);
+        for (int g = 0; g < kSets; ++g) {
+            const __m512i s = _mm512_maskz_loadu_epi64(mask, sets[g] + w);
+            cu[g] = _mm512_add_epi64(cu[g], _mm512_popcnt_epi64(_mm512_and_si512(x, s)));
+            cn[g] = _mm512_add_epi64(cn[g], _mm512_popcnt_epi64(_mm512_and_si512(y, s)));
+        }
+    }
+    alignas(64) std::uint64_t lanes[2][8];
+    for (int g = 0; g < kSets; ++g) {
+        _mm512_store_si512(lanes[0], cu[g]);
+        _mm512_store_si512(lanes[1], cn[g]);
+        std::uint64_t su = 0, sn = 0;
+        for (int k = 0; k < 8; ++k) {
+            su += lanes[0][k];
+            sn += lanes[1][k];
+        }
+        countU[g] = static_cast<int>(su);
+        countN[g] = static_cast<int>(sn);
+    }
+}
+
+VELTRANE_AQ_WIDE_TARGET void CountGroupWide(const ExampleSet::Word* u, const ExampleSet::Word* n, const int* at,
+                                            size_t blocks, size_t wordCount, const ExampleSet::Word* const* sets,
+                                            int size, int* countU, int* countN)
+{
+    switch (size) {
+    case 1: CountSetsWide<1>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 2: CountSetsWide<2>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 3: CountSetsWide<3>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 4: CountSetsWide<4>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 5: CountSetsWide<5>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 6: CountSetsWide<6>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 7: CountSetsWide<7>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    default: CountSetsWide<8>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    }
+}
+#else
+bool WideCounting() { return false; }
+void CountGroupWide(const ExampleSet::Word*, const ExampleSet::Word*, const int*, size_t, size_t,
+                    const ExampleSet::Word* const*, int, int*, int*)
+{
+}
+#endif
 
 bool SameExcept(const int* a, const int* b, int columns, int except)
 {
@@ -156,7 +250,8 @@ AqSearch::AqSearch(const dTable& table, const TableOptions& options)
       decision_(table.decisionIndex),
       examples_(table.exampleCount),
       maxStar_(EffectiveMaxStar(table)),
-      star_(table.attributeCount)
+      star_(table.attributeCount),
+      wideCounting_(WideCounting())
 {
     largestCode_.assign(static_cast<size_t>(columns_), 0);
     for (int k = 0; k < examples_; ++k)
@@ -471,30 +566,73 @@ bool AqSearch::RankedOut(int column, int code, int parent) const
     return worst.clean || static_cast<double>(pos) / neg < worst.value;
 }
 
-void AqSearch::CountMember(int i, const std::vector<int>& requests)
+void AqSearch::CountMember(int i, const std::vector<Request>& requests)
 {
-    live_.clear();
-    for (int c : requests) {
-        const Candidate& x = cand_[static_cast<size_t>(c)];
+    std::vector<Request>& live = liveRequests_;
+    live.clear();
+    for (const Request& x : requests)
         if (!RankedOut(x.column, x.entry, i))
-            live_.push_back(c);
-    }
-    if (live_.empty())
+            live.push_back(x);
+    if (live.empty())
         return;
     const ExampleSet& cover = starCover_[static_cast<size_t>(i)];
     const std::vector<int>& words = starWords_[static_cast<size_t>(i)];
     const ExampleSet::Word* coverWords = cover.data();
     const ExampleSet::Word* u = uncovered_.data();
     const ExampleSet::Word* n = negative_.data();
-    // The covered uncovered positives and negatives, on the words that hold either.
+    // The covered uncovered positives and negatives, on the words that hold
+    // either: for the wide count the blocks of eight words that hold any,
+    // otherwise the words themselves.
+    const bool wide = wideCounting_;
+    const int wordCount = cover.wordCount();
+    const int blockedWords = wide ? wordCount : 0;
     const size_t listed = words.size();
     wordIndexU_.resize(listed);
     wordsU_.resize(listed);
     wordsN_.resize(listed);
-    size_t m = 0;
-    for (int w : words) {
+    blockIndex_.resize(listed);
+    blocksU_.resize(listed * 8);
+    blocksN_.resize(listed * 8);
+    size_t m = 0, blocks = 0;
+    int lastBlock = -1;
+    const bool denseBlocks = wide && listed * 8 >= static_cast<size_t>(wordCount);
+    if (denseBlocks) {
+        // A cover that touches most blocks: every block, made in one
+        // straight pass.
+        blocks = static_cast<size_t>(wordCount + 7) / 8;
+        blocksU_.resize(std::max(blocksU_.size(), blocks * 8));
+        blocksN_.resize(std::max(blocksN_.size(), blocks * 8));
+        blockIndex_.resize(std::max(blockIndex_.size(), blocks));
+        ExampleSet::Word* bu = blocksU_.data();
+        ExampleSet::Word* bn = blocksN_.data();
+        for (size_t w = 0; w < static_cast<size_t>(wordCount); ++w) {
+            bu[w] = coverWords[w] & u[w];
+            bn[w] = coverWords[w] & n[w];
+        }
+        for (size_t w = static_cast<size_t>(wordCount); w < blocks * 8; ++w)
+            bu[w] = bn[w] = 0;
+        for (size_t b = 0; b < blocks; ++b)
+            blockIndex_[b] = static_cast<int>(b);
+    }
+    const auto firstWord = denseBlocks ? words.end() : words.begin();
+    for (auto it = firstWord; it != words.end(); ++it) {
+        const int w = *it;
         const ExampleSet::Word x = coverWords[w] & u[w];
         const ExampleSet::Word y = coverWords[w] & n[w];
+        if (w < blockedWords) {
+            if ((x | y) == 0)
+                continue;
+            if ((w >> 3) != lastBlock) {
+                lastBlock = w >> 3;
+                blockIndex_[blocks] = lastBlock;
+                std::fill_n(blocksU_.begin() + static_cast<std::ptrdiff_t>(blocks * 8), 8, ExampleSet::Word(0));
+                std::fill_n(blocksN_.begin() + static_cast<std::ptrdiff_t>(blocks * 8), 8, ExampleSet::Word(0));
+                ++blocks;
+            }
+            blocksU_[(blocks - 1) * 8 + static_cast<size_t>(w & 7)] = x;
+            blocksN_[(blocks - 1) * 8 + static_cast<size_t>(w & 7)] = y;
+            continue;
+        }
         wordIndexU_[m] = w;
         wordsU_[m] = x;
         wordsN_[m] = y;
@@ -502,19 +640,33 @@ void AqSearch::CountMember(int i, const std::vector<int>& requests)
     }
     const int pu = starPos_[static_cast<size_t>(i)];
     const int pn = starNeg_[static_cast<size_t>(i)];
-    // Selectors on dense columns without unknown values are counted four at
-    // a time in one pass over the words; a negation is the rest of an equality.
-    constexpr int kGroup = 4;
-    int group[kGroup];
-    const ExampleSet::Word* sets[kGroup];
-    int countU[kGroup], countN[kGroup];
+    // Selectors on dense columns without unknown values are counted several
+    // at a time in one pass over the words; a negation is the rest of an
+    // equality.
+    constexpr int kGroupMost = 8;
+    const int kGroup = wide ? 8 : 4;
+    int group[kGroupMost];
+    bool negatedIn[kGroupMost];
+    const ExampleSet::Word* sets[kGroupMost];
+    int countU[kGroupMost], countN[kGroupMost];
     const auto flush = [&](int size) {
         if (size == 0)
             return;
-        CountGroup(wordsU_.data(), wordsN_.data(), wordIndexU_.data(), m, sets, size, countU, countN);
+        for (int g = 0; g < size; g += 4)
+            CountGroup(wordsU_.data(), wordsN_.data(), wordIndexU_.data(), m, sets + g, std::min(size - g, 4),
+                       countU + g, countN + g);
+        if (blocks > 0) {
+            int blockU[kGroupMost], blockN[kGroupMost];
+            CountGroupWide(blocksU_.data(), blocksN_.data(), blockIndex_.data(), blocks, static_cast<size_t>(wordCount), sets,
+                           size, blockU, blockN);
+            for (int g = 0; g < size; ++g) {
+                countU[g] += blockU[g];
+                countN[g] += blockN[g];
+            }
+        }
         for (int g = 0; g < size; ++g) {
             const int c = group[g];
-            const bool negated = cand_[static_cast<size_t>(c)].entry < 0;
+            const bool negated = negatedIn[g];
             const int p = negated ? pu - countU[g] : countU[g];
             const int q = negated ? pn - countN[g] : countN[g];
             candPos_[static_cast<size_t>(c)] = p;
@@ -524,15 +676,16 @@ void AqSearch::CountMember(int i, const std::vector<int>& requests)
         }
     };
     int size = 0;
-    for (size_t r = 0; r < live_.size(); ++r) {
-        const int c = live_[r];
-        const Candidate& x = cand_[static_cast<size_t>(c)];
+    for (size_t r = 0; r < live.size(); ++r) {
+        const Request& x = live[r];
+        const int c = x.candidate;
         // The ranking may have risen since the request was listed.
         if (r > 0 && RankedOut(x.column, x.entry, i))
             continue;
         if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
             const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
             sets[size] = eq ? eq->data() : zero_.data();
+            negatedIn[size] = x.entry < 0;
             group[size++] = c;
             if (size == kGroup) {
                 flush(size);
@@ -590,7 +743,7 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     for (int c = n; c < count; ++c) {
         const Candidate& x = cand_[static_cast<size_t>(c)];
         if (x.kind == kNarrow) {
-            memberRequests_[static_cast<size_t>(x.parent)].push_back(c);
+            memberRequests_[static_cast<size_t>(x.parent)].push_back({c, x.column, x.entry});
             continue;
         }
         complexScratch_.assign(star_.row(x.parent), star_.row(x.parent) + columns_);
