@@ -240,6 +240,12 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
     largestValue_ = largest;
     // The terms of small counts are worked out once: the same expressions,
     // so the same values, as when they are formed on the spot.
+    // The significance of examples of one decision alone: p is exactly 1
+    // whatever their number, so this is the very value ComputeFigures forms.
+    pureSignificance_.assign(classCounts_.size(), 0);
+    for (size_t j = 1; j < classCounts_.size(); ++j)
+        if (classCounts_[j] > 0)
+            pureSignificance_[j] = 2 * SignificanceTerm(1, 1, static_cast<int>(j));
     memoLimit_ = std::min(examples_, 256);
     memoSize_ = Triangle(memoLimit_ + 1);
     entropyMemo_.assign(memoSize_, 0);
@@ -1390,9 +1396,50 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
             bestSignificance = picked.significance;
             accepted.push_back(beam_.row(pick));
         }
-        if (beam_.empty())
+        if (beam_.empty() || CannotImprove(bestSignificance))
             break;
     }
+}
+
+bool Cn2Search::CannotImprove(double bestSignificance)
+{
+    // Later passes only add selectors to the complexes of the beam, so they
+    // cover subsets of its covers. Over a set of examples, significance
+    // (2 x the divergence of its decisions from the table's) is largest for
+    // examples of a single decision, where it is pureSignificance_ of that
+    // decision; a set that mixes decisions stays below the largest of those
+    // of its decisions by far more than rounding can make up. A complex
+    // that covers nothing has significance 0.
+    const double threshold = options_.significanceThreshold;
+    const auto hopeless = [&](double s) { return !(s > bestSignificance && s >= threshold); };
+    if (!hopeless(0))
+        return false;
+    bool allHopeless = true;
+    for (size_t j = 1; j < pureSignificance_.size() && allHopeless; ++j)
+        allHopeless = classCounts_[j] == 0 || hopeless(pureSignificance_[j]);
+    if (allHopeless)
+        return true;
+    const size_t slots = static_cast<size_t>(slots_);
+    for (Member& m : members_) {
+        if (m.covered == 0)
+            continue;
+        if (m.conditions == 0)
+            return false;
+        const int from = m.conditions == 1 ? wantedStart_[static_cast<size_t>(m.column)] : 0;
+        if (m.conditions == 1 && m.value > 0 && from + m.value < wantedStart_[static_cast<size_t>(m.column) + 1]) {
+            // One selector: its counts over every example are kept.
+            const int* row = baseCounts_.data() + static_cast<size_t>(from + m.value) * slots;
+            for (size_t j = 1; j < pureSignificance_.size(); ++j)
+                if (row[2 * j] + row[2 * j + 1] > 0 && !hopeless(pureSignificance_[j]))
+                    return false;
+            continue;
+        }
+        FillCover(m);
+        for (int k : m.cover)
+            if (!hopeless(pureSignificance_[static_cast<size_t>(key_[static_cast<size_t>(k)] >> 1)]))
+                return false;
+    }
+    return true;
 }
 
 RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink&, Progress* progress)

@@ -166,6 +166,9 @@ private:
     const std::vector<Run>* BuildRuns(std::vector<Run>& runs);
     void SpecializeMember(int p, Scratch& scratch, std::vector<Run>& out, int onlyColumn = -1);
     void FillCover(Member& member) const;
+    /// Whether no complex that later passes can reach from the beam may
+    /// replace a best complex of significance bestSignificance.
+    bool CannotImprove(double bestSignificance);
     const int* PairRows(const Member& m, const int* complex) const;
     bool CountsWhole(const Member& m, const int* complex) const;
     void AssignCountTable(int p, Scratch& scratch);
@@ -201,6 +204,7 @@ private:
     int maxStar_ = 1;
     std::int64_t cap_ = 0;
     std::vector<int> classCounts_;
+    std::vector<double> pureSignificance_;  // per decision code, of examples of that decision alone
     std::vector<char> active_;
     int activeCount_ = 0;
     ComplexList stored_;
