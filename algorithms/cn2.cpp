@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "veltrane/algorithms/aq.h"
 #include "veltrane/model/parallel.h"
@@ -154,11 +155,27 @@ namespace {
 // the successive current choices of the scan; taking the last one out leaves
 // the scan as it stood just before reaching it, so the next place's scan goes
 // on from there instead of starting over.
+//
+// A scan passes over a block of items whose smallest entropy is above the
+// current one or whose largest significance is below it: none of them can
+// be a step.
 template <class Entropy, class Significance, class Take>
 void ChooseChain(std::vector<int>& remaining, std::int64_t places, Entropy entropy, Significance significance,
                  Take take)
 {
+    constexpr int kBlock = 32;
     const int count = static_cast<int>(remaining.size());
+    const size_t blocks = (static_cast<size_t>(count) + kBlock - 1) / kBlock;
+    std::vector<double> lowest(blocks, std::numeric_limits<double>::infinity());
+    std::vector<double> highest(blocks, -std::numeric_limits<double>::infinity());
+    for (int i = 0; i < count; ++i) {
+        const size_t b = static_cast<size_t>(i / kBlock);
+        const double e = entropy(i), s = significance(i);
+        if (e < lowest[b])
+            lowest[b] = e;
+        if (s > highest[b])
+            highest[b] = s;
+    }
     std::vector<int> chain;
     int resume = 0;
     while (places > 0) {
@@ -168,12 +185,23 @@ void ChooseChain(std::vector<int>& remaining, std::int64_t places, Entropy entro
                 ++i;
             chain.push_back(i++);
         }
-        for (; i < count; ++i) {
-            if (remaining[static_cast<size_t>(i)] == 0)
-                continue;
-            const int cur = chain.back();
-            if (entropy(i) <= entropy(cur) && significance(i) >= significance(cur))
+        double curEntropy = entropy(chain.back());
+        double curSignificance = significance(chain.back());
+        while (i < count) {
+            if (i % kBlock == 0) {
+                const size_t b = static_cast<size_t>(i / kBlock);
+                if (!(lowest[b] <= curEntropy && highest[b] >= curSignificance)) {
+                    i += kBlock;
+                    continue;
+                }
+            }
+            if (remaining[static_cast<size_t>(i)] != 0 && entropy(i) <= curEntropy &&
+                significance(i) >= curSignificance) {
                 chain.push_back(i);
+                curEntropy = entropy(i);
+                curSignificance = significance(i);
+            }
+            ++i;
         }
         const int pick = chain.back();
         while (places > 0 && remaining[static_cast<size_t>(pick)] > 0) {
