@@ -837,6 +837,13 @@ void Cn2Search::AssignCountTable(int p, Scratch& sc)
     CountTable& e = cache_[static_cast<size_t>(victim)];
     e.hash = m.hash;
     e.complex.assign(complex, complex + columns_);
+    e.conditions.clear();
+    e.plain = true;
+    for (int c = 0; c < columns_; ++c)
+        if (c != decision_ && complex[c] != 0) {
+            e.conditions.emplace_back(c, complex[c]);
+            e.plain = e.plain && complex[c] > 0;
+        }
     e.cover.clear();
     e.table.assign(cells, 0);
     e.figures.resize(cells / slots);
@@ -877,11 +884,21 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
         if (entry && !sc.fresh) {
             // Examples that went inactive since the table was made move to their inactive slots.
             table = entry->table.data();
+            const auto* conditions = entry->conditions.data();
+            const size_t conditionCount = entry->conditions.size();
             for (size_t i = entry->synced; i < deactivated_.size(); ++i) {
                 const int k = deactivated_[i];
-                if (!std::binary_search(entry->cover.begin(), entry->cover.end(), k))
-                    continue;
+                // In the cover exactly when the row has every selector's value.
                 const int* row = table_.row(k);
+                if (entry->plain) {
+                    size_t held = 0;
+                    while (held < conditionCount && row[conditions[held].first] == conditions[held].second)
+                        ++held;
+                    if (held < conditionCount)
+                        continue;
+                } else if (!std::binary_search(entry->cover.begin(), entry->cover.end(), k)) {
+                    continue;
+                }
                 int* cells = table + key[k];
                 char* dirty = entry->dirty.data();
                 for (int c = 0; c < columns; ++c) {

@@ -178,6 +178,8 @@ private:
     struct CountTable {
         uint64_t hash = 0;
         std::vector<int> complex;
+        std::vector<std::pair<int, int>> conditions;  // (column, value) of its selectors
+        bool plain = true;  // whether every selector asks for a value (none for its negation)
         std::vector<int> cover;
         std::vector<int> table;
         std::vector<Figures> figures;  // per selector, with dirty[selector] == 0
