@@ -884,21 +884,29 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
         if (entry && !sc.fresh) {
             // Examples that went inactive since the table was made move to their inactive slots.
             table = entry->table.data();
-            const auto* conditions = entry->conditions.data();
+            // An example is in the cover exactly when it has every selector's
+            // value; the columns' codes are read rather than the rows, as
+            // they lie closer together.
             const size_t conditionCount = entry->conditions.size();
+            const int* codes[4] = {};
+            int wanted[4] = {};
+            const bool byCodes = entry->plain && conditionCount >= 1 && conditionCount <= 4;
+            for (size_t c = 0; byCodes && c < conditionCount; ++c) {
+                codes[c] = index_.columnCodes(entry->conditions[c].first);
+                wanted[c] = entry->conditions[c].second;
+            }
             for (size_t i = entry->synced; i < deactivated_.size(); ++i) {
                 const int k = deactivated_[i];
-                // In the cover exactly when the row has every selector's value.
-                const int* row = table_.row(k);
-                if (entry->plain) {
+                if (byCodes) {
                     size_t held = 0;
-                    while (held < conditionCount && row[conditions[held].first] == conditions[held].second)
+                    while (held < conditionCount && codes[held][k] == wanted[held])
                         ++held;
                     if (held < conditionCount)
                         continue;
                 } else if (!std::binary_search(entry->cover.begin(), entry->cover.end(), k)) {
                     continue;
                 }
+                const int* row = table_.row(k);
                 int* cells = table + key[k];
                 char* dirty = entry->dirty.data();
                 for (int c = 0; c < columns; ++c) {
