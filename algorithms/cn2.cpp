@@ -729,31 +729,43 @@ double Cn2Search::SignificanceTerm(int c, int n, int j) const
 
 void Cn2Search::FillCover(Member& child) const
 {
+    // Until then the cover holds whatever an earlier complex left there: it
+    // is overwritten, and only the part beyond it is cleared on the way.
     if (child.parent < 0)
         return;
     const Member& parent = previous_[static_cast<size_t>(child.parent)];
-    const std::vector<int>* listed = &parent.cover;
-    std::vector<int> own;
     child.parent = -1;
-    if (child.covered == 0)
+    if (child.covered == 0) {
+        child.cover.clear();
         return;
-    if (parent.covered != examples_ && parent.parent >= 0) {
-        // The parent was counted without its cover: one selector below the
-        // empty complex, so its cover is the examples of that selector.
-        index_.AppendExamples(parent.column, parent.value, own);
-        listed = &own;
     }
-    const std::vector<int>& from = *listed;
     if (parent.covered == examples_) {
         // Below a complex that covers everything: the examples of the value.
+        child.cover.clear();
         child.cover.reserve(static_cast<size_t>(child.covered));
         index_.AppendExamples(child.column, child.value, child.cover);
         return;
     }
-    child.cover.resize(from.size() + 1);
+    const int* from = nullptr;
+    size_t size = 0;
+    if (parent.parent >= 0) {
+        // The parent was counted without its cover: one selector below the
+        // empty complex, so its cover is the examples of that selector. They
+        // are listed in place and thinned out there.
+        child.cover.clear();
+        index_.AppendExamples(parent.column, parent.value, child.cover);
+        from = child.cover.data();
+        size = child.cover.size();
+    } else {
+        size = parent.cover.size();
+        if (child.cover.size() < size)
+            child.cover.resize(size);
+        from = parent.cover.data();
+    }
     const int* codes = index_.columnCodes(child.column);
     int* out = child.cover.data();
-    for (int k : from) {
+    for (size_t i = 0; i < size; ++i) {
+        const int k = from[i];
         *out = k;
         out += codes[k] == child.value;
     }
@@ -1404,7 +1416,6 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
             next.push_back(complex.data());
             Member& child = members[i];
             // The cover is filled when the child is specialised.
-            child.cover.clear();
             child.parent = run.parent;
             child.column = run.column;
             child.value = value;
