@@ -383,6 +383,15 @@ void Cn2Search::AddStoredRule(const int* rule)
     for (int c = 0; c < columns_; ++c)
         if (c != decision_ && rule[c] != 0)
             storedParents_.emplace(hash - Mix(c, rule[c]), std::make_pair(i, c));
+    if (ConditionCount(rule, columns_, decision_) == 1) {
+        int c = 0;
+        while (c == decision_ || rule[c] == 0)
+            ++c;
+        const std::pair<int, int> single(c, rule[c]);
+        auto at = std::lower_bound(storedSingles_.begin(), storedSingles_.end(), single);
+        if (at == storedSingles_.end() || *at != single)
+            storedSingles_.insert(at, single);
+    }
     // A bit per hash slot, eight slots or more per stored rule, lets most
     // complexes pass without a lookup.
     if (storedFilter_.size() * 64 < static_cast<size_t>(stored_.size()) * 8) {
@@ -1186,7 +1195,12 @@ const std::vector<Cn2Search::Run>* Cn2Search::BuildRuns(std::vector<Run>& runs)
             continue;
         // Candidates equal to a stored rule: the stored rules that are this
         // complex with one more selector.
-        auto range = storedParents_.equal_range(m.hash);
+        if (m.conditions == 0) {
+            // Below the empty complex: the stored rules of one selector.
+            sc.excluded.insert(sc.excluded.end(), storedSingles_.begin(), storedSingles_.end());
+        }
+        auto range = m.conditions == 0 ? decltype(storedParents_.equal_range(m.hash))()
+                                       : storedParents_.equal_range(m.hash);
         for (auto it = range.first; it != range.second; ++it) {
             const int* rule = stored_.row(it->second.first);
             const int column = it->second.second;
@@ -1201,7 +1215,8 @@ const std::vector<Cn2Search::Run>* Cn2Search::BuildRuns(std::vector<Run>& runs)
             if (Wanted(e.first, e.second))
                 sc.excluded[keep++] = e;
         sc.excluded.resize(keep);
-        std::sort(sc.excluded.begin(), sc.excluded.end());
+        if (!std::is_sorted(sc.excluded.begin(), sc.excluded.end()))
+            std::sort(sc.excluded.begin(), sc.excluded.end());
         sc.excluded.erase(std::unique(sc.excluded.begin(), sc.excluded.end()), sc.excluded.end());
         used[static_cast<size_t>(p)] = 1;
     }

@@ -216,6 +216,7 @@ private:
     // Stored rules by the hash of the rule without one of its selectors:
     // (rule, column of that selector).
     std::unordered_multimap<uint64_t, std::pair<int, int>> storedParents_;
+    std::vector<std::pair<int, int>> storedSingles_;  // (column, value) of the stored rules of one selector, sorted
 
     ComplexList beam_;
     std::vector<Member> members_;
