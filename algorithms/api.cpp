@@ -46,19 +46,20 @@ Outcome<T> Stopped()
 
 Outcome<RuleModel> Learn(bool aq, const Dataset& data, const LearnOptions& options, Progress* progress)
 {
-    if (data.hasUnknowns())
+    // With noise tolerance, AQ settles conflicts itself, and fills unknown
+    // values where each column has a known one.
+    const bool tolerant = aq && options.table.learners.aqNoiseStrength != 0;
+    const dTable table = data.ToTable(options.maxStar);
+    if (data.hasUnknowns() && !(tolerant && CanFillUnknowns(table)))
         return Refused<RuleModel>(MessageKind::Error, StringText(msg::kHasUnknowns));
     if (data.empty() || data.columns() < 1 || data.rows() < 1)
         return Refused<RuleModel>(MessageKind::Error, StringText(msg::kTableErrorsLearn));
     // The dataset knows its conflicts, so AQ never learns from a conflicting
     // table, whether or not the caller ran the consistency check.
-    // With noise tolerance, AQ settles conflicts itself.
-    const bool tolerant = aq && options.table.learners.aqNoiseStrength != 0;
     if (aq && data.inconsistent() && !tolerant)
         return Refused<RuleModel>(MessageKind::Warning, StringText(msg::kInconsistent));
 
     CollectingSink sink;
-    const dTable table = data.ToTable(options.maxStar);
     // What would not read back as rule text is refused before learning.
     if (!CanWriteRulesOf(table, aq && options.table.allowNegation, sink))
         return Refused<RuleModel>(sink);
