@@ -859,10 +859,12 @@ void Cn2Search::AssignCountTable(int p, Scratch& sc)
     e.hash = m.hash;
     e.complex.assign(complex, complex + columns_);
     e.conditions.clear();
+    e.conditionCodes.clear();
     e.plain = true;
     for (int c = 0; c < columns_; ++c)
         if (c != decision_ && complex[c] != 0) {
             e.conditions.emplace_back(c, complex[c]);
+            e.conditionCodes.push_back(index_.columnCodes(c));
             e.plain = e.plain && complex[c] > 0;
         }
     e.cover.clear();
@@ -909,18 +911,14 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
             // value; the columns' codes are read rather than the rows, as
             // they lie closer together.
             const size_t conditionCount = entry->conditions.size();
-            const int* codes[4] = {};
-            int wanted[4] = {};
-            const bool byCodes = entry->plain && conditionCount >= 1 && conditionCount <= 4;
-            for (size_t c = 0; byCodes && c < conditionCount; ++c) {
-                codes[c] = index_.columnCodes(entry->conditions[c].first);
-                wanted[c] = entry->conditions[c].second;
-            }
+            const bool byCodes = entry->plain && conditionCount >= 1;
+            const int* const* codes = entry->conditionCodes.data();
+            const auto* wanted = entry->conditions.data();
             for (size_t i = entry->synced; i < deactivated_.size(); ++i) {
                 const int k = deactivated_[i];
                 if (byCodes) {
                     size_t held = 0;
-                    while (held < conditionCount && codes[held][k] == wanted[held])
+                    while (held < conditionCount && codes[held][k] == wanted[held].second)
                         ++held;
                     if (held < conditionCount)
                         continue;
