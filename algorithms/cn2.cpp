@@ -1,6 +1,7 @@
 #include "veltrane/algorithms/cn2.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -759,9 +760,22 @@ void Cn2Search::FillCover(Member& child) const
     size_t size = 0;
     if (parent.parent >= 0) {
         // The parent was counted without its cover: one selector below the
-        // empty complex, so its cover is the examples of that selector. They
-        // are listed in place and thinned out there.
+        // empty complex, so its cover is the examples of that selector.
+        const ExampleSet* mine = index_.equalSet(child.column, child.value);
+        const ExampleSet* theirs = index_.equalSet(parent.column, parent.value);
         child.cover.clear();
+        if (mine && theirs) {
+            // Both selectors kept as bit sets: the examples of both.
+            child.cover.reserve(static_cast<size_t>(child.covered));
+            const ExampleSet::Word* a = mine->data();
+            const ExampleSet::Word* b = theirs->data();
+            const int words = std::min(mine->wordCount(), theirs->wordCount());
+            for (int i = 0; i < words; ++i)
+                for (ExampleSet::Word w = a[i] & b[i]; w != 0; w &= w - 1)
+                    child.cover.push_back(i * 64 + std::countr_zero(w));
+            return;
+        }
+        // Otherwise the parent's examples are listed in place and thinned out there.
         index_.AppendExamples(parent.column, parent.value, child.cover);
         from = child.cover.data();
         size = child.cover.size();
