@@ -1,6 +1,7 @@
 #include "veltrane/algorithms/cn2.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -759,9 +760,22 @@ void Cn2Search::FillCover(Member& child) const
     size_t size = 0;
     if (parent.parent >= 0) {
         // The parent was counted without its cover: one selector below the
-        // empty complex, so its cover is the examples of that selector. They
-        // are listed in place and thinned out there.
+        // empty complex, so its cover is the examples of that selector.
+        const ExampleSet* mine = index_.equalSet(child.column, child.value);
+        const ExampleSet* theirs = index_.equalSet(parent.column, parent.value);
         child.cover.clear();
+        if (mine && theirs) {
+            // Both selectors kept as bit sets: the examples of both.
+            child.cover.reserve(static_cast<size_t>(child.covered));
+            const ExampleSet::Word* a = mine->data();
+            const ExampleSet::Word* b = theirs->data();
+            const int words = std::min(mine->wordCount(), theirs->wordCount());
+            for (int i = 0; i < words; ++i)
+                for (ExampleSet::Word w = a[i] & b[i]; w != 0; w &= w - 1)
+                    child.cover.push_back(i * 64 + std::countr_zero(w));
+            return;
+        }
+        // Otherwise the parent's examples are listed in place and thinned out there.
         index_.AppendExamples(parent.column, parent.value, child.cover);
         from = child.cover.data();
         size = child.cover.size();
@@ -859,10 +873,12 @@ void Cn2Search::AssignCountTable(int p, Scratch& sc)
     e.hash = m.hash;
     e.complex.assign(complex, complex + columns_);
     e.conditions.clear();
+    e.conditionCodes.clear();
     e.plain = true;
     for (int c = 0; c < columns_; ++c)
         if (c != decision_ && complex[c] != 0) {
             e.conditions.emplace_back(c, complex[c]);
+            e.conditionCodes.push_back(index_.columnCodes(c));
             e.plain = e.plain && complex[c] > 0;
         }
     e.cover.clear();
@@ -909,18 +925,14 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
             // value; the columns' codes are read rather than the rows, as
             // they lie closer together.
             const size_t conditionCount = entry->conditions.size();
-            const int* codes[4] = {};
-            int wanted[4] = {};
-            const bool byCodes = entry->plain && conditionCount >= 1 && conditionCount <= 4;
-            for (size_t c = 0; byCodes && c < conditionCount; ++c) {
-                codes[c] = index_.columnCodes(entry->conditions[c].first);
-                wanted[c] = entry->conditions[c].second;
-            }
+            const bool byCodes = entry->plain && conditionCount >= 1;
+            const int* const* codes = entry->conditionCodes.data();
+            const auto* wanted = entry->conditions.data();
             for (size_t i = entry->synced; i < deactivated_.size(); ++i) {
                 const int k = deactivated_[i];
                 if (byCodes) {
                     size_t held = 0;
-                    while (held < conditionCount && codes[held][k] == wanted[held])
+                    while (held < conditionCount && codes[held][k] == wanted[held].second)
                         ++held;
                     if (held < conditionCount)
                         continue;

@@ -179,6 +179,7 @@ private:
         uint64_t hash = 0;
         std::vector<int> complex;
         std::vector<std::pair<int, int>> conditions;  // (column, value) of its selectors
+        std::vector<const int*> conditionCodes;  // the codes of each selector's column
         bool plain = true;  // whether every selector asks for a value (none for its negation)
         std::vector<int> cover;
         std::vector<int> table;
