@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "veltrane/algorithms/cn2.h"
 #include "veltrane/algorithms/rule_learners.h"
@@ -73,6 +79,96 @@ VELTRANE_AQ_CLONES void CountGroup(const ExampleSet::Word* u, const ExampleSet::
     default: CountSets<4>(u, n, at, m, sets, countU, countN); break;
     }
 }
+
+// Processors with 512-bit population counts count eight words of a set at
+// once, on blocks of eight consecutive words (block b: words 8b .. 8b+7).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELTRANE_NO_TARGET_CLONES)
+#define VELTRANE_AQ_WIDE 1
+#define VELTRANE_AQ_WIDE_TARGET __attribute__((target("avx512f,avx512vpopcntdq")))
+
+bool WideCounting()
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+    }();
+    return wide;
+}
+
+// For each of the sets, the examples of u and of n (8 words per block,
+// block j standing for block at[j] of the sets, whose words end at
+// wordCount) that are also in the set. Only the last block can stop short
+// of eight words: it is read under a mask, so no word past the end is read.
+template <int kSets>
+VELTRANE_AQ_WIDE_TARGET inline void CountSetsWide(const ExampleSet::Word* u, const ExampleSet::Word* n, const int* at,
+                                                  size_t blocks, size_t wordCount, const ExampleSet::Word* const* sets,
+                                                  int* countU, int* countN)
+{
+    __m512i cu[kSets], cn[kSets];
+    for (int g = 0; g < kSets; ++g) {
+        cu[g] = _mm512_setzero_si512();
+        cn[g] = _mm512_setzero_si512();
+    }
+    size_t whole = blocks;
+    if (blocks > 0 && static_cast<size_t>(at[blocks - 1]) * 8 + 8 > wordCount)
+        whole = blocks - 1;
+    for (size_t j = 0; j < whole; ++j) {
+        const __m512i x = _mm512_loadu_si512(u + 8 * j);
+        const __m512i y = _mm512_loadu_si512(n + 8 * j);
+        const size_t w = static_cast<size_t>(at[j]) * 8;
+        for (int g = 0; g < kSets; ++g) {
+            const __m512i s = _mm512_loadu_si512(sets[g] + w);
+            cu[g] = _mm512_add_epi64(cu[g], _mm512_popcnt_epi64(_mm512_and_si512(x, s)));
+            cn[g] = _mm512_add_epi64(cn[g], _mm512_popcnt_epi64(_mm512_and_si512(y, s)));
+        }
+    }
+    if (whole < blocks) {
+        const __m512i x = _mm512_loadu_si512(u + 8 * whole);
+        const __m512i y = _mm512_loadu_si512(n + 8 * whole);
+        const size_t w = static_cast<size_t>(at[whole]) * 8;
+        const __mmask8 mask = static_cast<__mmask8>((1u << (wordCount - w)) - 1);
+        for (int g = 0; g < kSets; ++g) {
+            const __m512i s = _mm512_maskz_loadu_epi64(mask, sets[g] + w);
+            cu[g] = _mm512_add_epi64(cu[g], _mm512_popcnt_epi64(_mm512_and_si512(x, s)));
+            cn[g] = _mm512_add_epi64(cn[g], _mm512_popcnt_epi64(_mm512_and_si512(y, s)));
+        }
+    }
+    alignas(64) std::uint64_t lanes[2][8];
+    for (int g = 0; g < kSets; ++g) {
+        _mm512_store_si512(lanes[0], cu[g]);
+        _mm512_store_si512(lanes[1], cn[g]);
+        std::uint64_t su = 0, sn = 0;
+        for (int k = 0; k < 8; ++k) {
+            su += lanes[0][k];
+            sn += lanes[1][k];
+        }
+        countU[g] = static_cast<int>(su);
+        countN[g] = static_cast<int>(sn);
+    }
+}
+
+VELTRANE_AQ_WIDE_TARGET void CountGroupWide(const ExampleSet::Word* u, const ExampleSet::Word* n, const int* at,
+                                            size_t blocks, size_t wordCount, const ExampleSet::Word* const* sets,
+                                            int size, int* countU, int* countN)
+{
+    switch (size) {
+    case 1: CountSetsWide<1>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 2: CountSetsWide<2>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 3: CountSetsWide<3>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 4: CountSetsWide<4>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 5: CountSetsWide<5>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 6: CountSetsWide<6>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    case 7: CountSetsWide<7>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    default: CountSetsWide<8>(u, n, at, blocks, wordCount, sets, countU, countN); break;
+    }
+}
+#else
+bool WideCounting() { return false; }
+void CountGroupWide(const ExampleSet::Word*, const ExampleSet::Word*, const int*, size_t, size_t,
+                    const ExampleSet::Word* const*, int, int*, int*)
+{
+}
+#endif
 
 bool SameExcept(const int* a, const int* b, int columns, int except)
 {
@@ -154,7 +250,8 @@ AqSearch::AqSearch(const dTable& table, const TableOptions& options)
       decision_(table.decisionIndex),
       examples_(table.exampleCount),
       maxStar_(EffectiveMaxStar(table)),
-      star_(table.attributeCount)
+      star_(table.attributeCount),
+      wideCounting_(WideCounting())
 {
     largestCode_.assign(static_cast<size_t>(columns_), 0);
     for (int k = 0; k < examples_; ++k)
@@ -469,30 +566,73 @@ bool AqSearch::RankedOut(int column, int code, int parent) const
     return worst.clean || static_cast<double>(pos) / neg < worst.value;
 }
 
-void AqSearch::CountMember(int i, const std::vector<int>& requests)
+void AqSearch::CountMember(int i, const std::vector<Request>& requests)
 {
-    live_.clear();
-    for (int c : requests) {
-        const Candidate& x = cand_[static_cast<size_t>(c)];
+    std::vector<Request>& live = liveRequests_;
+    live.clear();
+    for (const Request& x : requests)
         if (!RankedOut(x.column, x.entry, i))
-            live_.push_back(c);
-    }
-    if (live_.empty())
+            live.push_back(x);
+    if (live.empty())
         return;
     const ExampleSet& cover = starCover_[static_cast<size_t>(i)];
     const std::vector<int>& words = starWords_[static_cast<size_t>(i)];
     const ExampleSet::Word* coverWords = cover.data();
     const ExampleSet::Word* u = uncovered_.data();
     const ExampleSet::Word* n = negative_.data();
-    // The covered uncovered positives and negatives, on the words that hold either.
+    // The covered uncovered positives and negatives, on the words that hold
+    // either: for the wide count the blocks of eight words that hold any,
+    // otherwise the words themselves.
+    const bool wide = wideCounting_;
+    const int wordCount = cover.wordCount();
+    const int blockedWords = wide ? wordCount : 0;
     const size_t listed = words.size();
     wordIndexU_.resize(listed);
     wordsU_.resize(listed);
     wordsN_.resize(listed);
-    size_t m = 0;
-    for (int w : words) {
+    blockIndex_.resize(listed);
+    blocksU_.resize(listed * 8);
+    blocksN_.resize(listed * 8);
+    size_t m = 0, blocks = 0;
+    int lastBlock = -1;
+    const bool denseBlocks = wide && listed * 8 >= static_cast<size_t>(wordCount);
+    if (denseBlocks) {
+        // A cover that touches most blocks: every block, made in one
+        // straight pass.
+        blocks = static_cast<size_t>(wordCount + 7) / 8;
+        blocksU_.resize(std::max(blocksU_.size(), blocks * 8));
+        blocksN_.resize(std::max(blocksN_.size(), blocks * 8));
+        blockIndex_.resize(std::max(blockIndex_.size(), blocks));
+        ExampleSet::Word* bu = blocksU_.data();
+        ExampleSet::Word* bn = blocksN_.data();
+        for (size_t w = 0; w < static_cast<size_t>(wordCount); ++w) {
+            bu[w] = coverWords[w] & u[w];
+            bn[w] = coverWords[w] & n[w];
+        }
+        for (size_t w = static_cast<size_t>(wordCount); w < blocks * 8; ++w)
+            bu[w] = bn[w] = 0;
+        for (size_t b = 0; b < blocks; ++b)
+            blockIndex_[b] = static_cast<int>(b);
+    }
+    const auto firstWord = denseBlocks ? words.end() : words.begin();
+    for (auto it = firstWord; it != words.end(); ++it) {
+        const int w = *it;
         const ExampleSet::Word x = coverWords[w] & u[w];
         const ExampleSet::Word y = coverWords[w] & n[w];
+        if (w < blockedWords) {
+            if ((x | y) == 0)
+                continue;
+            if ((w >> 3) != lastBlock) {
+                lastBlock = w >> 3;
+                blockIndex_[blocks] = lastBlock;
+                std::fill_n(blocksU_.begin() + static_cast<std::ptrdiff_t>(blocks * 8), 8, ExampleSet::Word(0));
+                std::fill_n(blocksN_.begin() + static_cast<std::ptrdiff_t>(blocks * 8), 8, ExampleSet::Word(0));
+                ++blocks;
+            }
+            blocksU_[(blocks - 1) * 8 + static_cast<size_t>(w & 7)] = x;
+            blocksN_[(blocks - 1) * 8 + static_cast<size_t>(w & 7)] = y;
+            continue;
+        }
         wordIndexU_[m] = w;
         wordsU_[m] = x;
         wordsN_[m] = y;
@@ -500,19 +640,33 @@ void AqSearch::CountMember(int i, const std::vector<int>& requests)
     }
     const int pu = starPos_[static_cast<size_t>(i)];
     const int pn = starNeg_[static_cast<size_t>(i)];
-    // Selectors on dense columns without unknown values are counted four at
-    // a time in one pass over the words; a negation is the rest of an equality.
-    constexpr int kGroup = 4;
-    int group[kGroup];
-    const ExampleSet::Word* sets[kGroup];
-    int countU[kGroup], countN[kGroup];
+    // Selectors on dense columns without unknown values are counted several
+    // at a time in one pass over the words; a negation is the rest of an
+    // equality.
+    constexpr int kGroupMost = 8;
+    const int kGroup = wide ? 8 : 4;
+    int group[kGroupMost];
+    bool negatedIn[kGroupMost];
+    const ExampleSet::Word* sets[kGroupMost];
+    int countU[kGroupMost], countN[kGroupMost];
     const auto flush = [&](int size) {
         if (size == 0)
             return;
-        CountGroup(wordsU_.data(), wordsN_.data(), wordIndexU_.data(), m, sets, size, countU, countN);
+        for (int g = 0; g < size; g += 4)
+            CountGroup(wordsU_.data(), wordsN_.data(), wordIndexU_.data(), m, sets + g, std::min(size - g, 4),
+                       countU + g, countN + g);
+        if (blocks > 0) {
+            int blockU[kGroupMost], blockN[kGroupMost];
+            CountGroupWide(blocksU_.data(), blocksN_.data(), blockIndex_.data(), blocks, static_cast<size_t>(wordCount), sets,
+                           size, blockU, blockN);
+            for (int g = 0; g < size; ++g) {
+                countU[g] += blockU[g];
+                countN[g] += blockN[g];
+            }
+        }
         for (int g = 0; g < size; ++g) {
             const int c = group[g];
-            const bool negated = cand_[static_cast<size_t>(c)].entry < 0;
+            const bool negated = negatedIn[g];
             const int p = negated ? pu - countU[g] : countU[g];
             const int q = negated ? pn - countN[g] : countN[g];
             candPos_[static_cast<size_t>(c)] = p;
@@ -522,15 +676,16 @@ void AqSearch::CountMember(int i, const std::vector<int>& requests)
         }
     };
     int size = 0;
-    for (size_t r = 0; r < live_.size(); ++r) {
-        const int c = live_[r];
-        const Candidate& x = cand_[static_cast<size_t>(c)];
+    for (size_t r = 0; r < live.size(); ++r) {
+        const Request& x = live[r];
+        const int c = x.candidate;
         // The ranking may have risen since the request was listed.
         if (r > 0 && RankedOut(x.column, x.entry, i))
             continue;
         if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
             const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
             sets[size] = eq ? eq->data() : zero_.data();
+            negatedIn[size] = x.entry < 0;
             group[size++] = c;
             if (size == kGroup) {
                 flush(size);
@@ -588,7 +743,7 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     for (int c = n; c < count; ++c) {
         const Candidate& x = cand_[static_cast<size_t>(c)];
         if (x.kind == kNarrow) {
-            memberRequests_[static_cast<size_t>(x.parent)].push_back(c);
+            memberRequests_[static_cast<size_t>(x.parent)].push_back({c, x.column, x.entry});
             continue;
         }
         complexScratch_.assign(star_.row(x.parent), star_.row(x.parent) + columns_);
@@ -667,6 +822,7 @@ void AqSearch::InstallStar(const std::vector<int>& chosenIn, bool stop)
 bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& complex)
 {
     complex.assign(static_cast<size_t>(columns_), 0);
+    stopped_ = false;
     if (firstNegative < 0) {
         // Nothing to tell apart: the seed itself, every column a selector.
         const int* s = table_.row(seed);
@@ -771,10 +927,12 @@ namespace {
 // How the rules of one concept ended.
 enum class ConceptEnd { Done, Endless, Stopped };
 
-// The rules of concept decision, appended to rules. meter, when given,
-// hears the positives covered, counted on from doneBefore.
+// The rules of concept decision, appended to rules. afterSeed hears, after
+// every rule, the positives covered so far in this concept, and answers
+// false when the learning must stop.
+template <class AfterSeed>
 ConceptEnd LearnConcept(AqSearch& search, int decision, RuleList& rules, const TableOptions& options,
-                        ProgressMeter* meter, std::int64_t doneBefore)
+                        AfterSeed&& afterSeed)
 {
     std::vector<int> complex;
     search.StartConcept(decision);
@@ -793,11 +951,290 @@ ConceptEnd LearnConcept(AqSearch& search, int decision, RuleList& rules, const T
             search.MarkCovered(seed);
         }
         StoreLearnedRule(rules, complex.data(), decision, search.index(), options);
-        if (meter && !meter->Step(doneBefore + positives - search.UncoveredCount()))
+        if (!afterSeed(positives - search.UncoveredCount()))
             return ConceptEnd::Stopped;
     }
     return ConceptEnd::Done;
 }
+
+// The concepts learned side by side. Each concept starts from clean flags
+// and reads only the table, so each is learned into its own list and the
+// lists are joined in concept order, as one run after the other makes them.
+//
+// A progress hook may only be called from the calling thread, so the
+// workers never call it: each concept keeps a log of the moments at which a
+// run of its own would have reported or asked about a stop, and the calling
+// thread, between pieces of its own work and after it, replays the logs in
+// concept order against the hook. The hook thus hears exactly what a run on
+// one thread tells it, and a stop it asks for at any of those moments ends
+// the run there, as it would on one thread; the workers read the stop as an
+// atomic flag.
+class ConceptRun {
+public:
+    ConceptRun(const dTable& table, const TableOptions& options, Progress* progress)
+        : table_(table),
+          options_(options),
+          progress_(progress),
+          meter_(progress, table.exampleCount),
+          concepts_(std::max(table.decisionValueCount, 0)),
+          logs_(static_cast<size_t>(concepts_))
+    {
+        // The larger concepts first, so that the last to finish is a small one.
+        std::vector<int> sizes(static_cast<size_t>(concepts_) + 1, 0);
+        for (int k = 0; k < table.exampleCount; ++k) {
+            const int j = table.code(k, table.decisionIndex);
+            if (j >= 1 && j <= concepts_)
+                ++sizes[static_cast<size_t>(j)];
+        }
+        for (int c = 0; c < concepts_; ++c) {
+            order_.push_back(c + 1);
+            logs_[static_cast<size_t>(c)].positives = sizes[static_cast<size_t>(c) + 1];
+            logs_[static_cast<size_t>(c)].rules = RuleList(table.attributeCount);
+        }
+        std::stable_sort(order_.begin(), order_.end(), [&sizes](int a, int b) {
+            return sizes[static_cast<size_t>(a)] > sizes[static_cast<size_t>(b)];
+        });
+    }
+
+    RuleList Run(MessageSink& sink)
+    {
+        caller_ = std::this_thread::get_id();
+        const size_t threads = std::min<size_t>(static_cast<size_t>(WorkerThreads()), static_cast<size_t>(concepts_));
+        ParallelFor(threads, [this](size_t) { Work(); });
+
+        RuleList rules(table_.attributeCount);
+        if (outcome_ == Outcome::Stopped) {
+            progress_->MarkStopped();
+            return rules;
+        }
+        for (int c = 0; c < concepts_; ++c) {
+            const Log& log = logs_[static_cast<size_t>(c)];
+            const RuleList& part = log.rules;
+            for (int i = 0; i < part.size(); ++i)
+                rules.push_back(part.row(i), part.strengths[static_cast<size_t>(i)], part.spreads[static_cast<size_t>(i)],
+                                part.conditionCounts[static_cast<size_t>(i)]);
+            if (log.end == ConceptEnd::Endless) {
+                sink.warning(StringText(msg::kEndlessLoop));
+                return Filtered(std::move(rules), table_, options_);
+            }
+        }
+        meter_.Finish();
+        return Filtered(std::move(rules), table_, options_);
+    }
+
+private:
+    static constexpr int kPoll = -1;  // a log entry: the search asked whether to stop
+    enum class Outcome { Running, Finished, Stopped, Endless };
+
+    struct Log {
+        RuleList rules;
+        int positives = 0;
+        // kPoll, or the positives covered after a rule; appended by the
+        // worker, read by the calling thread under lock_.
+        std::vector<int> entries;
+        bool ended = false;
+        ConceptEnd end = ConceptEnd::Done;
+    };
+
+    // The hook a worker's search sees: it logs each stop question and
+    // answers with the shared flag; on the calling thread it also replays.
+    class Recorder final : public Progress {
+    public:
+        Recorder(ConceptRun& run, int slot, bool caller) : run_(run), slot_(slot), caller_(caller) {}
+        void Report(std::int64_t, std::int64_t, const std::string&) override {}
+        bool StopRequested() const override
+        {
+            run_.Append(slot_, kPoll);
+            if (caller_)
+                run_.Replay();
+            return run_.stop_.load(std::memory_order_relaxed);
+        }
+
+    private:
+        ConceptRun& run_;
+        int slot_;
+        bool caller_;
+    };
+
+    bool hooked() const { return progress_ != nullptr; }
+
+    void Append(int slot, int entry)
+    {
+        if (!hooked())
+            return;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            logs_[static_cast<size_t>(slot)].entries.push_back(entry);
+            ++version_;
+        }
+        changed_.notify_all();
+    }
+
+    void End(int slot, ConceptEnd end)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            Log& log = logs_[static_cast<size_t>(slot)];
+            log.end = end;
+            log.ended = true;
+            ++version_;
+        }
+        changed_.notify_all();
+    }
+
+    std::unique_ptr<AqSearch> TakeSearch()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!idle_.empty()) {
+                std::unique_ptr<AqSearch> search = std::move(idle_.back());
+                idle_.pop_back();
+                return search;
+            }
+        }
+        return std::make_unique<AqSearch>(table_, options_);
+    }
+
+    void Work()
+    {
+        const bool caller = hooked() && std::this_thread::get_id() == caller_;
+        if (caller) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                callerArrived_ = true;
+            }
+            changed_.notify_all();
+        }
+        for (;;) {
+            if (stop_.load(std::memory_order_relaxed))
+                break;
+            const int q = next_.fetch_add(1, std::memory_order_relaxed);
+            if (q >= concepts_)
+                break;
+            const int decision = order_[static_cast<size_t>(q)];
+            const int slot = decision - 1;
+            // A search (and its index) is reused by the next concept on any thread.
+            std::unique_ptr<AqSearch> search = TakeSearch();
+            Recorder recorder(*this, slot, caller);
+            search->setProgress(hooked() ? &recorder : nullptr);
+            ConceptEnd end = ConceptEnd::Stopped;
+            try {
+                end = LearnConcept(*search, decision, logs_[static_cast<size_t>(slot)].rules, options_,
+                                   [this, slot, caller](int covered) {
+                                       Append(slot, covered);
+                                       if (caller)
+                                           Replay();
+                                       return !stop_.load(std::memory_order_relaxed);
+                                   });
+            } catch (...) {
+                stop_.store(true, std::memory_order_relaxed);
+                End(slot, ConceptEnd::Stopped);
+                throw;
+            }
+            End(slot, end);
+            search->setProgress(nullptr);
+            std::lock_guard<std::mutex> hold(lock_);
+            idle_.push_back(std::move(search));
+        }
+        if (!hooked())
+            return;
+        if (caller) {
+            // The calling thread's own concepts are done: it replays the
+            // others' logs as they grow, until the outcome is known.
+            for (;;) {
+                const std::uint64_t seen = version_.load();
+                if (Replay())
+                    break;
+                std::unique_lock<std::mutex> hold(lock_);
+                changed_.wait(hold, [&] { return version_.load() != seen; });
+            }
+            return;
+        }
+        // The calling thread must find a part of the work left to take it
+        // to the replay, so no worker takes a second part before it came.
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return callerArrived_; });
+    }
+
+    // Replays the logged moments not replayed yet, in concept order; true
+    // once the outcome is known.
+    bool Replay()
+    {
+        while (outcome_ == Outcome::Running) {
+            if (head_ == concepts_) {
+                outcome_ = Outcome::Finished;
+                break;
+            }
+            if (!phaseShown_) {
+                phaseShown_ = true;
+                if (!meter_.Phase(doneBefore_, Format("concept %d of %d", head_ + 1, concepts_))) {
+                    Stop(Outcome::Stopped);
+                    break;
+                }
+            }
+            Log& log = logs_[static_cast<size_t>(head_)];
+            bool ended = false;
+            ConceptEnd end = ConceptEnd::Done;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                pending_.assign(log.entries.begin() + static_cast<std::ptrdiff_t>(read_), log.entries.end());
+                read_ = log.entries.size();
+                ended = log.ended;
+                end = log.end;
+            }
+            for (int entry : pending_) {
+                const bool goOn = entry == kPoll ? !progress_->StopRequested() : meter_.Step(doneBefore_ + entry);
+                if (!goOn) {
+                    Stop(Outcome::Stopped);
+                    return true;
+                }
+            }
+            if (!ended)
+                return false;
+            if (end != ConceptEnd::Done) {
+                Stop(end == ConceptEnd::Endless ? Outcome::Endless : Outcome::Stopped);
+                break;
+            }
+            doneBefore_ += log.positives;
+            ++head_;
+            read_ = 0;
+            phaseShown_ = false;
+        }
+        return true;
+    }
+
+    // The run ends with outcome; the workers still busy leave their concepts.
+    void Stop(Outcome outcome)
+    {
+        outcome_ = outcome;
+        stop_.store(true, std::memory_order_relaxed);
+    }
+
+    const dTable& table_;
+    const TableOptions& options_;
+    Progress* progress_;
+    ProgressMeter meter_;
+    const int concepts_;
+    std::vector<int> order_;
+    std::vector<Log> logs_;
+    std::atomic<int> next_{0};
+    std::atomic<bool> stop_{false};
+    std::thread::id caller_;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::atomic<std::uint64_t> version_{0};
+    bool callerArrived_ = false;
+    std::vector<std::unique_ptr<AqSearch>> idle_;
+
+    // The replay, on the calling thread only.
+    Outcome outcome_ = Outcome::Running;
+    int head_ = 0;          // the concept being replayed (0-based)
+    size_t read_ = 0;       // its entries replayed so far
+    bool phaseShown_ = false;
+    std::int64_t doneBefore_ = 0;
+    std::vector<int> pending_;
+};
 
 }  // namespace
 
@@ -807,62 +1244,8 @@ RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& 
     if (table.attributeCount <= 0 || table.exampleCount <= 0)
         return rules;
     const int concepts = std::max(table.decisionValueCount, 0);
-    if (!progress && concepts > 1 && WorkerThreads() > 1) {
-        // Each concept starts from clean flags and reads only the table, so
-        // the concepts are learned side by side, each into its own list,
-        // and joined in concept order as one run after the other would
-        // have made them. A search (and its index) is reused by the next
-        // concept on the same thread.
-        struct Part {
-            RuleList rules;
-            ConceptEnd end = ConceptEnd::Done;
-        };
-        std::vector<Part> parts(static_cast<size_t>(concepts));
-        // The larger concepts first, so that the last to finish is a small one.
-        std::vector<int> order(static_cast<size_t>(concepts));
-        std::vector<int> sizes(static_cast<size_t>(concepts) + 1, 0);
-        for (int k = 0; k < table.exampleCount; ++k) {
-            const int j = table.code(k, table.decisionIndex);
-            if (j >= 1 && j <= concepts)
-                ++sizes[static_cast<size_t>(j)];
-        }
-        for (int c = 0; c < concepts; ++c)
-            order[static_cast<size_t>(c)] = c + 1;
-        std::stable_sort(order.begin(), order.end(), [&sizes](int a, int b) {
-            return sizes[static_cast<size_t>(a)] > sizes[static_cast<size_t>(b)];
-        });
-        std::mutex lock;
-        std::vector<std::unique_ptr<AqSearch>> idle;
-        ParallelFor(static_cast<size_t>(concepts), [&](size_t i) {
-            std::unique_ptr<AqSearch> search;
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                if (!idle.empty()) {
-                    search = std::move(idle.back());
-                    idle.pop_back();
-                }
-            }
-            if (!search)
-                search = std::make_unique<AqSearch>(table, options);
-            const int decision = order[i];
-            Part& part = parts[static_cast<size_t>(decision - 1)];
-            part.rules = RuleList(table.attributeCount);
-            part.end = LearnConcept(*search, decision, part.rules, options, nullptr, 0);
-            std::lock_guard<std::mutex> hold(lock);
-            idle.push_back(std::move(search));
-        });
-        for (Part& part : parts) {
-            for (int i = 0; i < part.rules.size(); ++i)
-                rules.push_back(part.rules.row(i), part.rules.strengths[static_cast<size_t>(i)],
-                                part.rules.spreads[static_cast<size_t>(i)],
-                                part.rules.conditionCounts[static_cast<size_t>(i)]);
-            if (part.end == ConceptEnd::Endless) {
-                sink.warning(StringText(msg::kEndlessLoop));
-                break;
-            }
-        }
-        return Filtered(std::move(rules), table, options);
-    }
+    if (concepts > 1 && WorkerThreads() > 1)
+        return ConceptRun(table, options, progress).Run(sink);
 
     ProgressMeter meter(progress, table.exampleCount);
     const auto stop = [&table, progress]() {
@@ -880,8 +1263,9 @@ RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& 
             if (!meter.Phase(doneBefore, Format("concept %d of %d", decision, concepts)))
                 return stop();
         }
-        const ConceptEnd end = LearnConcept(search, decision, rules, options, meter.active() ? &meter : nullptr,
-                                            doneBefore);
+        const ConceptEnd end = LearnConcept(search, decision, rules, options, [&](int covered) {
+            return meter.Step(doneBefore + covered);
+        });
         if (end == ConceptEnd::Stopped)
             return stop();
         if (end == ConceptEnd::Endless) {

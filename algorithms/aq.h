@@ -107,8 +107,12 @@ private:
     // star complex narrowed by one selector is counted within that complex's
     // coverage, and one that cannot reach the new star is not counted.
     void Advance(const int* d, int seed, bool& stop);
+    // A narrowing candidate to count: its index, column and new entry.
+    struct Request {
+        int candidate, column, entry;
+    };
     // Counts the narrowing candidates of star complex i listed in requests.
-    void CountMember(int i, const std::vector<int>& requests);
+    void CountMember(int i, const std::vector<Request>& requests);
     // The uncovered positives and negatives that satisfy entry code of column.
     int PositivesWith(int column, int code) const;
     int NegativesWith(int column, int code) const;
@@ -144,11 +148,14 @@ private:
     std::vector<Candidate> cand_;
     std::vector<int> candPos_, candNeg_;
     std::vector<char> evaluated_;
-    std::vector<std::vector<int>> memberRequests_;
+    std::vector<std::vector<Request>> memberRequests_;
+    std::vector<Request> liveRequests_;
     std::vector<int> live_, memberOrder_;
     std::vector<double> memberBound_;
     std::vector<int> wordIndexU_;
     std::vector<ExampleSet::Word> wordsU_, wordsN_;
+    std::vector<int> blockIndex_;
+    std::vector<ExampleSet::Word> blocksU_, blocksN_;
     std::vector<int> complexScratch_;
     // Per concept: counts of the uncovered positives and of the negatives by
     // column and code (column a's codes 0 .. largest at offset_[a]).
@@ -180,6 +187,7 @@ private:
     mutable ExampleSet scratch_;
     Progress* progress_ = nullptr;
     bool stopped_ = false;
+    bool wideCounting_ = false;  // the processor counts 512 bits at once
 };
 
 /// AQ's noise filter: removes every rule whose likelihood-ratio test (the

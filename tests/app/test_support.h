@@ -84,13 +84,16 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        while (doc && doc->IsBusy()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        // Posted follow-ups (such as the conflicts message) run too.
-        QCoreApplication::processEvents();
+        // Posted follow-ups (such as the conflicts message) run too, and
+        // what they start in the background is waited for as well.
+        do {
+            while (doc && doc->IsBusy()) {
+                if (timer.elapsed() > timeoutMs)
+                    return false;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
+            QCoreApplication::processEvents();
+        } while (doc && doc->IsBusy());
         return true;
     }
 
@@ -117,12 +120,16 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        while (!app->jobs().running().isEmpty()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        QCoreApplication::processEvents();
+        // A job's follow-up may start another (answering the conflicts
+        // question removes them in the background): wait for those too.
+        do {
+            while (!app->jobs().running().isEmpty()) {
+                if (timer.elapsed() > timeoutMs)
+                    return false;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            QCoreApplication::processEvents();
+        } while (!app->jobs().running().isEmpty());
         return true;
     }
     bool enabled(int id) const { return frame()->QueryCommand(id).enabled; }

@@ -1,6 +1,7 @@
 // The core's results do not depend on how many threads it may use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -11,7 +12,10 @@
 
 #include "bench/generate.h"
 #include "veltrane/algorithms/api.h"
+#include "veltrane/algorithms/aq.h"
+#include "veltrane/algorithms/rule_learners.h"
 #include "veltrane/model/parallel.h"
+#include "veltrane/model/progress.h"
 
 namespace veltrane {
 namespace {
@@ -102,6 +106,88 @@ TEST(Threads, SameRulesAndFiguresForAnyThreadCount)
         EXPECT_EQ(aqText, firstAq) << threads << " threads";
         EXPECT_EQ(cn2Text, firstCn2) << threads << " threads";
         EXPECT_EQ(figures->predicted, firstPredicted) << threads << " threads";
+    }
+}
+
+// A rule list as one vector: its cells, then its figures.
+std::vector<int> Flat(const RuleList& rules)
+{
+    std::vector<int> out;
+    for (int i = 0; i < rules.size(); ++i)
+        out.insert(out.end(), rules.row(i), rules.row(i) + rules.columns());
+    for (const std::vector<int>* figures : {&rules.strengths, &rules.spreads, &rules.conditionCounts})
+        out.insert(out.end(), figures->begin(), figures->end());
+    return out;
+}
+
+// Keeps everything a hook hears, in order, and answers "stop" from the
+// (stopAt + 1)-th question on (never for -1). It checks that it is only
+// called from the thread that started the run.
+class HeardProgress : public Progress {
+public:
+    explicit HeardProgress(int stopAt = -1) : stopAt_(stopAt) {}
+    void Report(std::int64_t done, std::int64_t total, const std::string& phase) override
+    {
+        sameThread_ = sameThread_ && std::this_thread::get_id() == owner_;
+        heard.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + phase);
+    }
+    bool StopRequested() const override
+    {
+        sameThread_ = sameThread_ && std::this_thread::get_id() == owner_;
+        heard.push_back("?");
+        return stopAt_ >= 0 && asked_++ >= stopAt_;
+    }
+    bool calledFromOwner() const { return sameThread_; }
+    mutable std::vector<std::string> heard;
+
+private:
+    int stopAt_;
+    mutable int asked_ = 0;
+    std::thread::id owner_ = std::this_thread::get_id();
+    mutable bool sameThread_ = true;
+};
+
+// AQ learns its concepts side by side while a hook listens: the rules, and
+// every report and stop question in its order, are those of a run on one
+// thread; a stop answered at any question ends the run there, without rules.
+TEST(Threads, AqWithAHookHearsWhatOneThreadTellsAndStops)
+{
+    ThreadSetting restore;
+    dTable t;
+    NullSink quiet;
+    ASSERT_TRUE(t.LoadTable(bench::GenerateTableText(3000, 10, 5, 4, 6, 79), quiet));
+    const TableOptions options;
+    SetWorkerThreads(1);
+    HeardProgress single;
+    const RuleList expected = LearnAq(t, options, quiet, &single);
+    ASSERT_GT(expected.size(), 20);
+    std::vector<int> questions;
+    for (size_t i = 0; i < single.heard.size(); ++i)
+        if (single.heard[i] == "?")
+            questions.push_back(static_cast<int>(questions.size()));
+    ASSERT_GT(questions.size(), 10u);
+    for (int threads : {2, 3}) {
+        SCOPED_TRACE(threads);
+        SetWorkerThreads(threads);
+        HeardProgress heard;
+        const RuleList rules = LearnAq(t, options, quiet, &heard);
+        EXPECT_EQ(Flat(rules), Flat(expected));
+        EXPECT_EQ(heard.heard, single.heard);
+        EXPECT_FALSE(heard.stopped());
+        EXPECT_TRUE(heard.calledFromOwner());
+        const int count = static_cast<int>(questions.size());
+        for (int at : {0, 1, count / 3, count - 1}) {
+            SCOPED_TRACE(at);
+            HeardProgress stopper(at);
+            const RuleList none = LearnAq(t, options, quiet, &stopper);
+            EXPECT_EQ(none.size(), 0);
+            EXPECT_TRUE(stopper.stopped());
+            EXPECT_TRUE(stopper.calledFromOwner());
+            // Up to the stop, the hook heard what the run on one thread told it.
+            ASSERT_LE(stopper.heard.size(), single.heard.size());
+            EXPECT_EQ(stopper.heard.back(), "?");
+            EXPECT_TRUE(std::equal(stopper.heard.begin(), stopper.heard.end(), single.heard.begin()));
+        }
     }
 }
 
