@@ -70,7 +70,8 @@ bool SameRow(const int* a, const int* b, int columns, int decision)
 // rows rarely miss a value come first, then columns of many values): a
 // covering row follows one branch where it knows its value and every branch
 // where it does not. A row whose walk would cost more than reading the
-// shortest list of rows holding one of its values reads that list instead.
+// lists of rows holding its values (a short one row by row, long ones as
+// bit sets) reads the lists instead.
 class WildcardIndex {
 public:
     WildcardIndex(const dTable& table, const std::vector<unsigned char>& kinds, ProgressMeter& meter)
