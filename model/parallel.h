@@ -14,7 +14,6 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace veltrane {
 
@@ -23,6 +22,20 @@ inline std::atomic<int>& WorkerThreadSetting()
 {
     static std::atomic<int> setting{0};
     return setting;
+}
+
+/// Calls run(context) on the calling thread and on up to `helpers` threads
+/// of the process's kept team that are free to join in; returns once every
+/// thread that joined has returned from it. A helper that has not joined by
+/// the time the calling thread returns is not waited for, so a busy or slow
+/// team never holds the caller up, and a call made from inside the team's
+/// work (nested) cannot wait on itself. run must not throw.
+void RunOnTeam(void (*run)(void*), void* context, std::size_t helpers);
+
+template <class Work>
+void InvokeWork(void* work)
+{
+    (*static_cast<Work*>(work))();
 }
 }  // namespace detail
 
@@ -80,13 +93,10 @@ void ParallelFor(std::size_t count, Body&& body, std::size_t grain, int threads)
             next.store(blocks, std::memory_order_relaxed);
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(used - 1);
-    for (std::size_t t = 1; t < used; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    // The threads come from a kept team rather than being started per call:
+    // learners call this thousands of times, and a started thread must be
+    // joined even when it finds no work left.
+    detail::RunOnTeam(&detail::InvokeWork<decltype(work)>, &work, used - 1);
     if (failure)
         std::rethrow_exception(failure);
 }

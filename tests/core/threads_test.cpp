@@ -76,6 +76,24 @@ TEST(ParallelFor, ThreadCountOfOneCall)
     }
 }
 
+// Calls nest (cross-validation's folds learn on threads themselves) and
+// come from several threads at once; the kept team serves them all, and
+// each call returns with all of its parts done.
+TEST(ParallelFor, NestedAndConcurrentCalls)
+{
+    ThreadSetting restore;
+    SetWorkerThreads(3);
+    std::vector<std::atomic<int>> seen(6 * 40);
+    const auto nested = [&](size_t outer) {
+        ParallelFor(40, [&, outer](size_t inner) { seen[outer * 40 + inner].fetch_add(1); }, 1);
+    };
+    std::thread other([&] { ParallelFor(3, [&](size_t i) { nested(i + 3); }); });
+    ParallelFor(3, nested);
+    other.join();
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].load(), 1) << "index " << i;
+}
+
 // Learning and classification on a table large enough for every threaded
 // path (concepts side by side, specialization split by complex, blocks of
 // examples), once per thread count.
