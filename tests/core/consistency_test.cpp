@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "random_table.h"
 #include "veltrane/algorithms/consistency.h"
 #include "veltrane/model/coded.h"
 
@@ -128,13 +129,7 @@ TEST(Consistency, AgreesWithPairwiseDefinition)
         // Some tables are long enough for the rows holding a value to be
         // intersected as bit sets.
         const int examples = 1 + static_cast<int>(rng() % (round % 10 == 9 ? 700 : 60));
-        std::string text = "<";
-        for (int c = 0; c < columns; ++c)
-            text += c == decision ? " d" : " a";
-        text += " > [";
-        for (int c = 0; c < columns; ++c)
-            text += " n" + std::to_string(c);
-        text += " ]\n";
+        std::string text = property::TableHeader(columns, decision);
         for (int k = 0; k < examples; ++k) {
             for (int c = 0; c < columns; ++c) {
                 if (static_cast<int>(rng() % 100) < unknownPercent)
@@ -161,13 +156,7 @@ TEST(Consistency, ManyRowsWithUnknownValues)
     for (int round = 0; round < 4; ++round) {
         const int columns = 6 + round * 2;
         const int decision = round % 2 == 0 ? columns - 1 : 0;
-        std::string text = "<";
-        for (int c = 0; c < columns; ++c)
-            text += c == decision ? " d" : " a";
-        text += " > [";
-        for (int c = 0; c < columns; ++c)
-            text += " n" + std::to_string(c);
-        text += " ]\n";
+        std::string text = property::TableHeader(columns, decision);
         for (int k = 0; k < 1500; ++k) {
             for (int c = 0; c < columns; ++c) {
                 if (c != decision && static_cast<int>(rng() % 100) < 15 + 10 * round)

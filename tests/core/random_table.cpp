@@ -160,6 +160,18 @@ Grid RandomGrid(Rng& rng, const TableShape& shape)
     return g;
 }
 
+std::string TableHeader(int columns, int decision)
+{
+    std::string text = "<";
+    for (int c = 0; c < columns; ++c)
+        text += c == decision ? " d" : " a";
+    text += " > [";
+    for (int c = 0; c < columns; ++c)
+        text += " n" + std::to_string(c);
+    text += " ]\n";
+    return text;
+}
+
 std::string Grid::Text() const
 {
     std::string text = "<";

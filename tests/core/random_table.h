@@ -33,6 +33,10 @@ struct TableShape {
     double conflicts = 0.2;         ///< the largest share of rows copied with another decision
 };
 
+/// The flag and name lines of a table of `columns` columns named n0, n1, ...,
+/// the decision at `decision`: "< a d > [ n0 n1 ]" and a line end.
+std::string TableHeader(int columns, int decision);
+
 /// A decision table as tokens: "?" is the unknown value.
 struct Grid {
     int decision = 0;

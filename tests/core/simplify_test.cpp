@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "random_table.h"
 #include "veltrane/algorithms/simplify.h"
 
 using namespace veltrane;
@@ -103,13 +104,7 @@ TEST(DropConditions, AgreesWithPassesOnRandomRules)
     for (int round = 0; round < 60; ++round) {
         const int columns = 2 + static_cast<int>(rng() % 5);
         const int decision = static_cast<int>(rng() % static_cast<unsigned>(columns));
-        std::string text = "<";
-        for (int c = 0; c < columns; ++c)
-            text += c == decision ? " d" : " a";
-        text += " > [";
-        for (int c = 0; c < columns; ++c)
-            text += " n" + std::to_string(c);
-        text += " ]\n";
+        std::string text = property::TableHeader(columns, decision);
         const int examples = 1 + static_cast<int>(rng() % 12);
         for (int k = 0; k < examples; ++k) {
             for (int c = 0; c < columns; ++c)
