@@ -550,15 +550,15 @@ void AqSearch::Rank(int pos, int neg)
     }
 }
 
-bool AqSearch::RankedOut(int column, int code, int parent) const
+bool AqSearch::RankedOut(const Request& request, int parent) const
 {
     if (topPlaces_ <= 0 || static_cast<int>(top_.size()) < topPlaces_)
         return false;
     // The candidate covers at most the uncovered positives that both its
     // parent and the selector cover, and at least the parent's negatives
     // less those that the selector excludes.
-    const int pos = std::min(starPos_[static_cast<size_t>(parent)], PositivesWith(column, code));
-    const int neg = starNeg_[static_cast<size_t>(parent)] - (negativeCount_ - NegativesWith(column, code));
+    const int pos = std::min(starPos_[static_cast<size_t>(parent)], request.positivesWith);
+    const int neg = starNeg_[static_cast<size_t>(parent)] - request.negativesWithout;
     if (neg <= 0)
         return false;
     // Division rounds monotonically, so the candidate's own ratio is at most this one.
@@ -571,7 +571,7 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
     std::vector<Request>& live = liveRequests_;
     live.clear();
     for (const Request& x : requests)
-        if (!RankedOut(x.column, x.entry, i))
+        if (!RankedOut(x, i))
             live.push_back(x);
     if (live.empty())
         return;
@@ -680,7 +680,7 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         const Request& x = live[r];
         const int c = x.candidate;
         // The ranking may have risen since the request was listed.
-        if (r > 0 && RankedOut(x.column, x.entry, i))
+        if (r > 0 && RankedOut(x, i))
             continue;
         if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
             const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
@@ -707,6 +707,20 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
 {
     const int n = star_.size();
     const int* s = table_.row(seed);
+    const size_t columns = static_cast<size_t>(columns_);
+    withD_.resize(columns);
+    withoutD_.resize(columns);
+    withSeed_.resize(columns);
+    withoutSeed_.resize(columns);
+    for (int a = 0; a < columns_; ++a) {
+        if (a == decision_ || d[a] == 0)
+            continue;
+        const size_t k = static_cast<size_t>(a);
+        withD_[k] = PositivesWith(a, d[a]);
+        withoutD_[k] = negativeCount_ - NegativesWith(a, d[a]);
+        withSeed_[k] = PositivesWith(a, s[a]);
+        withoutSeed_[k] = negativeCount_ - NegativesWith(a, s[a]);
+    }
     // The candidates in SpecializeStar's order, described rather than made.
     cand_.clear();
     for (int i = 0; i < n; ++i)
@@ -743,7 +757,10 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     for (int c = n; c < count; ++c) {
         const Candidate& x = cand_[static_cast<size_t>(c)];
         if (x.kind == kNarrow) {
-            memberRequests_[static_cast<size_t>(x.parent)].push_back({c, x.column, x.entry});
+            const size_t a = static_cast<size_t>(x.column);
+            const bool own = x.entry != d[a];
+            memberRequests_[static_cast<size_t>(x.parent)].push_back(
+                {c, x.column, x.entry, own ? withSeed_[a] : withD_[a], own ? withoutSeed_[a] : withoutD_[a]});
             continue;
         }
         complexScratch_.assign(star_.row(x.parent), star_.row(x.parent) + columns_);
