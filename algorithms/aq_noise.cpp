@@ -1,6 +1,7 @@
 #include "veltrane/algorithms/aq_noise.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -117,21 +118,54 @@ std::vector<int> AllRows(int count)
     return AllBut(count, {});
 }
 
+// How many times a star too narrow for AQ to leave its specialisation loop
+// is doubled before the rules found so far are taken as they are.
+constexpr int kStarWidenings = 3;
+
+// AQ on table. Where AQ stops because its star is too narrow (the loop
+// warning), it learns again with the star twice as wide, up to
+// kStarWidenings times: rules cut short leave whole classes without a rule
+// (on diabetes two folds of ten erred on 86 and 97 percent of their
+// examples). Only the last attempt's messages reach sink; the table's
+// MAXSTAR is as it was afterwards.
+RuleList LearnAqWidening(dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress)
+{
+    const int maxStar = table.maxStar;
+    const std::string& loop = StringText(msg::kEndlessLoop);
+    RecordingSink heard;
+    RuleList rules;
+    for (int attempt = 0; attempt <= kStarWidenings; ++attempt) {
+        heard.shown.clear();
+        table.maxStar = EffectiveMaxStar(table) * (attempt > 0 ? 2 : 1);
+        rules = LearnAq(table, options, heard, progress);
+        if ((progress && progress->stopped()) ||
+            std::none_of(heard.shown.begin(), heard.shown.end(),
+                         [&loop](const RecordingSink::Entry& e) { return e.text == loop; }))
+            break;
+    }
+    table.maxStar = maxStar;
+    for (const RecordingSink::Entry& e : heard.shown)
+        sink.show(e.kind, e.caption, e.text);
+    return rules;
+}
+
 // AQ learns from part, and again from part without the examples no rule of
 // minStrength explains. Empty rules and stopped set when progress stops.
-RuleList LearnTwice(const dTable& part, int minStrength, const TableOptions& options, MessageSink& sink,
+RuleList LearnTwice(dTable& part, int minStrength, const TableOptions& options, MessageSink& sink,
                     Progress* progress, bool& stopped)
 {
-    RuleList first = LearnAq(part, options, sink, progress);
+    RuleList first = LearnAqWidening(part, options, sink, progress);
     stopped = progress && progress->stopped();
     if (stopped || minStrength <= 0)
         return first;
     const std::vector<int> noise = NoiseExamples(part, AllRows(part.exampleCount), first, minStrength);
-    if (noise.empty())
+    // A strength above every rule's would set aside the whole table and
+    // leave no rule at all: the first rules stay then.
+    if (noise.empty() || static_cast<int>(noise.size()) == part.exampleCount)
         return first;
     dTable clean = SubTableOf(part, AllBut(part.exampleCount, noise));
     clean.inconsistent = false;
-    RuleList rules = LearnAq(clean, options, sink, progress);
+    RuleList rules = LearnAqWidening(clean, options, sink, progress);
     stopped = progress && progress->stopped();
     return rules;
 }
@@ -194,7 +228,7 @@ int ChooseNoiseStrength(const dTable& table, const TableOptions& options, Progre
         return 0;
     const std::vector<FoldRows> folds = MakeFolds(table, FoldScheme::Stratified, 3, 0,
                                                   static_cast<std::uint32_t>(options.learners.aqNoiseSeed));
-    const dTable grow = SubTableOf(table, folds[0].training);
+    dTable grow = SubTableOf(table, folds[0].training);
     // The held-out examples as rows of a table that holds both parts, so
     // that the grown rules' codes apply to them.
     std::vector<int> both = folds[0].training;
@@ -205,7 +239,7 @@ int ChooseNoiseStrength(const dTable& table, const TableOptions& options, Progre
         heldOut.push_back(static_cast<int>(i));
 
     RecordingSink quiet;
-    RuleList first = LearnAq(grow, options, quiet, progress);
+    RuleList first = LearnAqWidening(grow, options, quiet, progress);
     if (progress && progress->stopped())
         return 0;
     int bestErrors = HeldOutErrors(joined, heldOut, first);
@@ -224,7 +258,7 @@ int ChooseNoiseStrength(const dTable& table, const TableOptions& options, Progre
         previous = noise;
         dTable clean = SubTableOf(grow, AllBut(grow.exampleCount, noise));
         clean.inconsistent = false;
-        const RuleList rules = LearnAq(clean, options, quiet, progress);
+        const RuleList rules = LearnAqWidening(clean, options, quiet, progress);
         if (progress && progress->stopped())
             return 0;
         const int errors = HeldOutErrors(joined, heldOut, rules);
@@ -240,10 +274,41 @@ int ChooseNoiseStrength(const dTable& table, const TableOptions& options, Progre
     return best;
 }
 
+bool CanFillUnknowns(const dTable& table)
+{
+    for (int a = 0; a < table.attributeCount; ++a) {
+        if (a == table.decisionIndex)
+            continue;
+        bool unknown = false, known = false;
+        for (int k = 0; k < table.exampleCount && !(unknown && known); ++k)
+            (table.code(k, a) == 0 ? unknown : known) = true;
+        if (unknown && !known)
+            return false;
+    }
+    return true;
+}
+
 RuleList LearnAqNoiseTolerant(const dTable& table, const TableOptions& options, MessageSink& sink,
                               Progress* progress)
 {
-    dTable part = SubTableOf(table, ExamplesWithoutConflicts(table));
+    // AQ needs every value known: the examples of unknown decision are left
+    // out and every other unknown value takes its column's most frequent one.
+    dTable filled;
+    if (table.hasUnknowns) {
+        std::vector<int> decided;
+        for (int k = 0; k < table.exampleCount; ++k)
+            if (table.code(k, table.decisionIndex) > 0)
+                decided.push_back(k);
+        const dTable known = SubTableOf(table, decided);
+        RecordingSink quiet;
+        if (!ReplaceUnknowns(known, quiet, filled, progress))
+            filled = known;
+        if (progress && progress->stopped())
+            return RuleList(table.attributeCount);
+        filled.hasUnknowns = false;
+    }
+    const dTable& source = table.hasUnknowns ? filled : table;
+    dTable part = SubTableOf(source, ExamplesWithoutConflicts(source));
     part.inconsistent = false;
     int minStrength = options.learners.aqNoiseStrength;
     if (minStrength < 0)

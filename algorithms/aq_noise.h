@@ -41,10 +41,19 @@ int HeldOutErrors(const dTable& table, const std::vector<int>& heldOut, const Ru
 /// the step errs less.
 int ChooseNoiseStrength(const dTable& table, const TableOptions& options, Progress* progress = nullptr);
 
+/// Whether every condition column with an unknown value of table also holds
+/// a known one, so that noise-tolerant AQ can fill its unknown values.
+bool CanFillUnknowns(const dTable& table);
+
 /// AQ with noise tolerance (options.learners.aqNoiseStrength: the strength
 /// a rule needs to vouch for its examples, or -1 to choose it with
 /// ChooseNoiseStrength): conflicts settled, the learning, the setting aside
-/// and the second learning described above. Messages of the AQ procedure go
+/// and the second learning described above (not when it would set aside
+/// every example: the first rules are kept then). A table with unknown values
+/// (CanFillUnknowns) is learned without its examples of unknown decision and
+/// with every other unknown value replaced by its column's most frequent
+/// one; the rules' strengths and spreads count over table as it is, where an
+/// unknown value satisfies no condition. Messages of the AQ procedure go
 /// to sink; a stopped run returns no rules and marks progress stopped.
 RuleList LearnAqNoiseTolerant(const dTable& table, const TableOptions& options, MessageSink& sink,
                               Progress* progress = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "veltrane/algorithms/aq.h"
 #include "veltrane/model/parallel.h"
@@ -154,11 +155,27 @@ namespace {
 // the successive current choices of the scan; taking the last one out leaves
 // the scan as it stood just before reaching it, so the next place's scan goes
 // on from there instead of starting over.
+//
+// A scan passes over a block of items whose smallest entropy is above the
+// current one or whose largest significance is below it: none of them can
+// be a step.
 template <class Entropy, class Significance, class Take>
 void ChooseChain(std::vector<int>& remaining, std::int64_t places, Entropy entropy, Significance significance,
                  Take take)
 {
+    constexpr int kBlock = 32;
     const int count = static_cast<int>(remaining.size());
+    const size_t blocks = (static_cast<size_t>(count) + kBlock - 1) / kBlock;
+    std::vector<double> lowest(blocks, std::numeric_limits<double>::infinity());
+    std::vector<double> highest(blocks, -std::numeric_limits<double>::infinity());
+    for (int i = 0; i < count; ++i) {
+        const size_t b = static_cast<size_t>(i / kBlock);
+        const double e = entropy(i), s = significance(i);
+        if (e < lowest[b])
+            lowest[b] = e;
+        if (s > highest[b])
+            highest[b] = s;
+    }
     std::vector<int> chain;
     int resume = 0;
     while (places > 0) {
@@ -168,12 +185,23 @@ void ChooseChain(std::vector<int>& remaining, std::int64_t places, Entropy entro
                 ++i;
             chain.push_back(i++);
         }
-        for (; i < count; ++i) {
-            if (remaining[static_cast<size_t>(i)] == 0)
-                continue;
-            const int cur = chain.back();
-            if (entropy(i) <= entropy(cur) && significance(i) >= significance(cur))
+        double curEntropy = entropy(chain.back());
+        double curSignificance = significance(chain.back());
+        while (i < count) {
+            if (i % kBlock == 0) {
+                const size_t b = static_cast<size_t>(i / kBlock);
+                if (!(lowest[b] <= curEntropy && highest[b] >= curSignificance)) {
+                    i += kBlock;
+                    continue;
+                }
+            }
+            if (remaining[static_cast<size_t>(i)] != 0 && entropy(i) <= curEntropy &&
+                significance(i) >= curSignificance) {
                 chain.push_back(i);
+                curEntropy = entropy(i);
+                curSignificance = significance(i);
+            }
+            ++i;
         }
         const int pick = chain.back();
         while (places > 0 && remaining[static_cast<size_t>(pick)] > 0) {
@@ -240,6 +268,12 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
     largestValue_ = largest;
     // The terms of small counts are worked out once: the same expressions,
     // so the same values, as when they are formed on the spot.
+    // The significance of examples of one decision alone: p is exactly 1
+    // whatever their number, so this is the very value ComputeFigures forms.
+    pureSignificance_.assign(classCounts_.size(), 0);
+    for (size_t j = 1; j < classCounts_.size(); ++j)
+        if (classCounts_[j] > 0)
+            pureSignificance_[j] = 2 * SignificanceTerm(1, 1, static_cast<int>(j));
     memoLimit_ = std::min(examples_, 256);
     memoSize_ = Triangle(memoLimit_ + 1);
     entropyMemo_.assign(memoSize_, 0);
@@ -349,6 +383,15 @@ void Cn2Search::AddStoredRule(const int* rule)
     for (int c = 0; c < columns_; ++c)
         if (c != decision_ && rule[c] != 0)
             storedParents_.emplace(hash - Mix(c, rule[c]), std::make_pair(i, c));
+    if (ConditionCount(rule, columns_, decision_) == 1) {
+        int c = 0;
+        while (c == decision_ || rule[c] == 0)
+            ++c;
+        const std::pair<int, int> single(c, rule[c]);
+        auto at = std::lower_bound(storedSingles_.begin(), storedSingles_.end(), single);
+        if (at == storedSingles_.end() || *at != single)
+            storedSingles_.insert(at, single);
+    }
     // A bit per hash slot, eight slots or more per stored rule, lets most
     // complexes pass without a lookup.
     if (storedFilter_.size() * 64 < static_cast<size_t>(stored_.size()) * 8) {
@@ -695,31 +738,43 @@ double Cn2Search::SignificanceTerm(int c, int n, int j) const
 
 void Cn2Search::FillCover(Member& child) const
 {
+    // Until then the cover holds whatever an earlier complex left there: it
+    // is overwritten, and only the part beyond it is cleared on the way.
     if (child.parent < 0)
         return;
     const Member& parent = previous_[static_cast<size_t>(child.parent)];
-    const std::vector<int>* listed = &parent.cover;
-    std::vector<int> own;
     child.parent = -1;
-    if (child.covered == 0)
+    if (child.covered == 0) {
+        child.cover.clear();
         return;
-    if (parent.covered != examples_ && parent.parent >= 0) {
-        // The parent was counted without its cover: one selector below the
-        // empty complex, so its cover is the examples of that selector.
-        index_.AppendExamples(parent.column, parent.value, own);
-        listed = &own;
     }
-    const std::vector<int>& from = *listed;
     if (parent.covered == examples_) {
         // Below a complex that covers everything: the examples of the value.
+        child.cover.clear();
         child.cover.reserve(static_cast<size_t>(child.covered));
         index_.AppendExamples(child.column, child.value, child.cover);
         return;
     }
-    child.cover.resize(from.size() + 1);
+    const int* from = nullptr;
+    size_t size = 0;
+    if (parent.parent >= 0) {
+        // The parent was counted without its cover: one selector below the
+        // empty complex, so its cover is the examples of that selector. They
+        // are listed in place and thinned out there.
+        child.cover.clear();
+        index_.AppendExamples(parent.column, parent.value, child.cover);
+        from = child.cover.data();
+        size = child.cover.size();
+    } else {
+        size = parent.cover.size();
+        if (child.cover.size() < size)
+            child.cover.resize(size);
+        from = parent.cover.data();
+    }
     const int* codes = index_.columnCodes(child.column);
     int* out = child.cover.data();
-    for (int k : from) {
+    for (size_t i = 0; i < size; ++i) {
+        const int k = from[i];
         *out = k;
         out += codes[k] == child.value;
     }
@@ -803,6 +858,13 @@ void Cn2Search::AssignCountTable(int p, Scratch& sc)
     CountTable& e = cache_[static_cast<size_t>(victim)];
     e.hash = m.hash;
     e.complex.assign(complex, complex + columns_);
+    e.conditions.clear();
+    e.plain = true;
+    for (int c = 0; c < columns_; ++c)
+        if (c != decision_ && complex[c] != 0) {
+            e.conditions.emplace_back(c, complex[c]);
+            e.plain = e.plain && complex[c] > 0;
+        }
     e.cover.clear();
     e.table.assign(cells, 0);
     e.figures.resize(cells / slots);
@@ -843,10 +905,28 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
         if (entry && !sc.fresh) {
             // Examples that went inactive since the table was made move to their inactive slots.
             table = entry->table.data();
+            // An example is in the cover exactly when it has every selector's
+            // value; the columns' codes are read rather than the rows, as
+            // they lie closer together.
+            const size_t conditionCount = entry->conditions.size();
+            const int* codes[4] = {};
+            int wanted[4] = {};
+            const bool byCodes = entry->plain && conditionCount >= 1 && conditionCount <= 4;
+            for (size_t c = 0; byCodes && c < conditionCount; ++c) {
+                codes[c] = index_.columnCodes(entry->conditions[c].first);
+                wanted[c] = entry->conditions[c].second;
+            }
             for (size_t i = entry->synced; i < deactivated_.size(); ++i) {
                 const int k = deactivated_[i];
-                if (!std::binary_search(entry->cover.begin(), entry->cover.end(), k))
+                if (byCodes) {
+                    size_t held = 0;
+                    while (held < conditionCount && codes[held][k] == wanted[held])
+                        ++held;
+                    if (held < conditionCount)
+                        continue;
+                } else if (!std::binary_search(entry->cover.begin(), entry->cover.end(), k)) {
                     continue;
+                }
                 const int* row = table_.row(k);
                 int* cells = table + key[k];
                 char* dirty = entry->dirty.data();
@@ -1115,7 +1195,12 @@ const std::vector<Cn2Search::Run>* Cn2Search::BuildRuns(std::vector<Run>& runs)
             continue;
         // Candidates equal to a stored rule: the stored rules that are this
         // complex with one more selector.
-        auto range = storedParents_.equal_range(m.hash);
+        if (m.conditions == 0) {
+            // Below the empty complex: the stored rules of one selector.
+            sc.excluded.insert(sc.excluded.end(), storedSingles_.begin(), storedSingles_.end());
+        }
+        auto range = m.conditions == 0 ? decltype(storedParents_.equal_range(m.hash))()
+                                       : storedParents_.equal_range(m.hash);
         for (auto it = range.first; it != range.second; ++it) {
             const int* rule = stored_.row(it->second.first);
             const int column = it->second.second;
@@ -1130,7 +1215,8 @@ const std::vector<Cn2Search::Run>* Cn2Search::BuildRuns(std::vector<Run>& runs)
             if (Wanted(e.first, e.second))
                 sc.excluded[keep++] = e;
         sc.excluded.resize(keep);
-        std::sort(sc.excluded.begin(), sc.excluded.end());
+        if (!std::is_sorted(sc.excluded.begin(), sc.excluded.end()))
+            std::sort(sc.excluded.begin(), sc.excluded.end());
         sc.excluded.erase(std::unique(sc.excluded.begin(), sc.excluded.end()), sc.excluded.end());
         used[static_cast<size_t>(p)] = 1;
     }
@@ -1345,7 +1431,6 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
             next.push_back(complex.data());
             Member& child = members[i];
             // The cover is filled when the child is specialised.
-            child.cover.clear();
             child.parent = run.parent;
             child.column = run.column;
             child.value = value;
@@ -1390,9 +1475,50 @@ void Cn2Search::FindBestComplex(std::vector<int>& best)
             bestSignificance = picked.significance;
             accepted.push_back(beam_.row(pick));
         }
-        if (beam_.empty())
+        if (beam_.empty() || CannotImprove(bestSignificance))
             break;
     }
+}
+
+bool Cn2Search::CannotImprove(double bestSignificance)
+{
+    // Later passes only add selectors to the complexes of the beam, so they
+    // cover subsets of its covers. Over a set of examples, significance
+    // (2 x the divergence of its decisions from the table's) is largest for
+    // examples of a single decision, where it is pureSignificance_ of that
+    // decision; a set that mixes decisions stays below the largest of those
+    // of its decisions by far more than rounding can make up. A complex
+    // that covers nothing has significance 0.
+    const double threshold = options_.significanceThreshold;
+    const auto hopeless = [&](double s) { return !(s > bestSignificance && s >= threshold); };
+    if (!hopeless(0))
+        return false;
+    bool allHopeless = true;
+    for (size_t j = 1; j < pureSignificance_.size() && allHopeless; ++j)
+        allHopeless = classCounts_[j] == 0 || hopeless(pureSignificance_[j]);
+    if (allHopeless)
+        return true;
+    const size_t slots = static_cast<size_t>(slots_);
+    for (Member& m : members_) {
+        if (m.covered == 0)
+            continue;
+        if (m.conditions == 0)
+            return false;
+        const int from = m.conditions == 1 ? wantedStart_[static_cast<size_t>(m.column)] : 0;
+        if (m.conditions == 1 && m.value > 0 && from + m.value < wantedStart_[static_cast<size_t>(m.column) + 1]) {
+            // One selector: its counts over every example are kept.
+            const int* row = baseCounts_.data() + static_cast<size_t>(from + m.value) * slots;
+            for (size_t j = 1; j < pureSignificance_.size(); ++j)
+                if (row[2 * j] + row[2 * j + 1] > 0 && !hopeless(pureSignificance_[j]))
+                    return false;
+            continue;
+        }
+        FillCover(m);
+        for (int k : m.cover)
+            if (!hopeless(pureSignificance_[static_cast<size_t>(key_[static_cast<size_t>(k)] >> 1)]))
+                return false;
+    }
+    return true;
 }
 
 RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink&, Progress* progress)

@@ -166,6 +166,9 @@ private:
     const std::vector<Run>* BuildRuns(std::vector<Run>& runs);
     void SpecializeMember(int p, Scratch& scratch, std::vector<Run>& out, int onlyColumn = -1);
     void FillCover(Member& member) const;
+    /// Whether no complex that later passes can reach from the beam may
+    /// replace a best complex of significance bestSignificance.
+    bool CannotImprove(double bestSignificance);
     const int* PairRows(const Member& m, const int* complex) const;
     bool CountsWhole(const Member& m, const int* complex) const;
     void AssignCountTable(int p, Scratch& scratch);
@@ -175,6 +178,8 @@ private:
     struct CountTable {
         uint64_t hash = 0;
         std::vector<int> complex;
+        std::vector<std::pair<int, int>> conditions;  // (column, value) of its selectors
+        bool plain = true;  // whether every selector asks for a value (none for its negation)
         std::vector<int> cover;
         std::vector<int> table;
         std::vector<Figures> figures;  // per selector, with dirty[selector] == 0
@@ -201,6 +206,7 @@ private:
     int maxStar_ = 1;
     std::int64_t cap_ = 0;
     std::vector<int> classCounts_;
+    std::vector<double> pureSignificance_;  // per decision code, of examples of that decision alone
     std::vector<char> active_;
     int activeCount_ = 0;
     ComplexList stored_;
@@ -210,6 +216,7 @@ private:
     // Stored rules by the hash of the rule without one of its selectors:
     // (rule, column of that selector).
     std::unordered_multimap<uint64_t, std::pair<int, int>> storedParents_;
+    std::vector<std::pair<int, int>> storedSingles_;  // (column, value) of the stored rules of one selector, sorted
 
     ComplexList beam_;
     std::vector<Member> members_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
 
 #include "veltrane/model/coded.h"
 #include "veltrane/model/messages.h"
@@ -12,32 +13,378 @@ namespace veltrane {
 
 namespace {
 
-uint64_t RowHash(const int* row, int columns, int decision)
+uint64_t Mix(uint64_t h)
 {
-    uint64_t h = 1469598103934665603ull;
-    for (int c = 0; c < columns; ++c) {
-        if (c == decision)
-            continue;
-        h ^= static_cast<uint32_t>(row[c]);
-        h *= 1099511628211ull;
-        h ^= h >> 29;
-    }
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 33);
 }
 
-// Whether two rows hold the same values outside the decision column, and
-// their order when they do not.
-int CompareRows(const int* a, const int* b, int columns, int decision)
+// What a row holds outside the decision column.
+enum RowKind : unsigned char {
+    kNothingKnown,  // only unknown values: covers nothing
+    kAllKnown,      // no unknown value: covers the rows equal to it
+    kWildcards,     // known and unknown values: covers the rows holding its known values
+};
+
+// The row's kind and, for a row without unknown values, the hash of its
+// values. Two interleaved chains keep the multiplier busy.
+RowKind KindAndHash(const int* row, int columns, int decision, uint64_t& hash)
 {
+    uint64_t a = 0x9E3779B97F4A7C15ull;
+    uint64_t b = 0xD6E8FEB86659FD93ull;
+    bool unknown = false;
+    bool known = false;
+    int lane = 0;
     for (int c = 0; c < columns; ++c) {
-        if (c == decision || a[c] == b[c])
+        if (c == decision)
             continue;
-        return a[c] < b[c] ? -1 : 1;
+        const int v = row[c];
+        unknown = unknown || v == 0;
+        known = known || v != 0;
+        const uint64_t x = static_cast<uint32_t>(v) + 1ull;
+        if (lane++ & 1)
+            b = (b + x) * 0xA0761D6478BD642Full;
+        else
+            a = (a + x) * 0xE7037ED1A0B428DBull;
     }
-    return 0;
+    hash = Mix(a ^ (b >> 1) ^ (b << 63));
+    if (!known)
+        return kNothingKnown;
+    return unknown ? kWildcards : kAllKnown;
 }
+
+bool SameRow(const int* a, const int* b, int columns, int decision)
+{
+    for (int c = 0; c < columns; ++c)
+        if (c != decision && a[c] != b[c])
+            return false;
+    return true;
+}
+
+// The rows that a row with unknown values covers, found without comparing it
+// with every later row. The rows that hold a known value are sorted as the
+// paths of a trie over the condition columns (columns where the covering
+// rows rarely miss a value come first, then columns of many values): a
+// covering row follows one branch where it knows its value and every branch
+// where it does not. A row whose walk would cost more than reading the
+// shortest list of rows holding one of its values reads that list instead.
+class WildcardIndex {
+public:
+    WildcardIndex(const dTable& table, const std::vector<unsigned char>& kinds, ProgressMeter& meter)
+        : table_(table), columns_(table.attributeCount), decision_(table.decisionIndex)
+    {
+        const int n = table.exampleCount;
+        // The number of rows holding each value, and how often the covering
+        // rows miss a value, per column.
+        valueBase_.assign(static_cast<size_t>(columns_) + 1, 0);
+        std::vector<int> largest(static_cast<size_t>(columns_), 0);
+        std::vector<std::int64_t> missing(static_cast<size_t>(columns_), 0);
+        for (int k = 0; k < n; ++k) {
+            const int* r = table.row(k);
+            const bool wildcard = kinds[static_cast<size_t>(k)] == kWildcards;
+            for (int c = 0; c < columns_; ++c) {
+                largest[static_cast<size_t>(c)] = std::max(largest[static_cast<size_t>(c)], r[c]);
+                if (wildcard && r[c] == 0)
+                    ++missing[static_cast<size_t>(c)];
+            }
+        }
+        for (int c = 0; c < columns_; ++c)
+            valueBase_[static_cast<size_t>(c) + 1] =
+                valueBase_[static_cast<size_t>(c)] + static_cast<size_t>(largest[static_cast<size_t>(c)]) + 1;
+        holding_.assign(valueBase_.back(), 0);
+        for (int k = 0; k < n; ++k) {
+            const int* r = table.row(k);
+            for (int c = 0; c < columns_; ++c)
+                ++holding_[valueBase_[static_cast<size_t>(c)] + static_cast<size_t>(r[c])];
+        }
+        for (int c = 0; c < columns_; ++c)
+            if (c != decision_)
+                order_.push_back(c);
+        std::sort(order_.begin(), order_.end(), [&](int x, int y) {
+            if (missing[static_cast<size_t>(x)] != missing[static_cast<size_t>(y)])
+                return missing[static_cast<size_t>(x)] < missing[static_cast<size_t>(y)];
+            if (largest[static_cast<size_t>(x)] != largest[static_cast<size_t>(y)])
+                return largest[static_cast<size_t>(x)] > largest[static_cast<size_t>(y)];
+            return x < y;
+        });
+        for (int k = 0; k < n; ++k)
+            if (kinds[static_cast<size_t>(k)] != kNothingKnown)
+                rows_.push_back(k);
+        longList_ = std::max<size_t>((static_cast<size_t>(n) + 63) / 64, 64);
+        BuildTrie(meter);
+        if (stopped_)
+            return;
+        // The rows' codes level by level in trie order, so that a leaf is
+        // checked without reaching into the table.
+        const size_t levels = order_.size();
+        cells_.resize(rows_.size() * levels);
+        decisions_.resize(rows_.size());
+        for (size_t k = 0; k < rows_.size(); ++k) {
+            const int* r = table.row(rows_[k]);
+            decisions_[k] = r[decision_];
+            for (size_t d = 0; d < levels; ++d)
+                cells_[k * levels + d] = r[order_[d]];
+        }
+    }
+
+    bool stopped() const { return stopped_; }
+
+    /// Appends to out the rows j > i that row i covers and whose decision
+    /// differs from i's, ascending.
+    void Covered(int i, std::vector<int>& out)
+    {
+        out.clear();
+        const int* ri = table_.row(i);
+        const int di = ri[decision_];
+        // i's known values level by level, and the shortest list of rows
+        // holding one of them.
+        known_.clear();
+        size_t shortest = SIZE_MAX;
+        for (int d = 0; d < static_cast<int>(order_.size()); ++d) {
+            const int c = order_[static_cast<size_t>(d)];
+            if (ri[c] == 0)
+                continue;
+            known_.emplace_back(d, c);
+            shortest = std::min(shortest, holding_[valueBase_[static_cast<size_t>(c)] + static_cast<size_t>(ri[c])]);
+        }
+        // What reading the lists would cost: the shortest list row by row,
+        // or, when every list is long, their bit sets word by word.
+        size_t listCost = shortest;
+        if (shortest >= longList_) {
+            const size_t words = (static_cast<size_t>(table_.exampleCount) - static_cast<size_t>(i)) / 64 + 1;
+            listCost = std::min(listCost, known_.size() * words / 16);
+        }
+        if (!Walk(i, ri, di, 2 * listCost + 32, out)) {
+            out.clear();
+            ReadLists(i, ri, di, out);
+        }
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    struct Node {
+        int value = 0;  // the code of the column that leads here
+        int lo = 0;     // the node's rows are rows_[lo, hi)
+        int hi = 0;
+        int first = 0;  // its branches, by ascending value: nodes_[first, first + count)
+        int count = 0;  // 0 for a leaf, whose rows are not sorted further
+    };
+    static constexpr int kLeafRows = 8;
+
+    void BuildTrie(ProgressMeter& meter)
+    {
+        const int levels = static_cast<int>(order_.size());
+        nodes_.push_back(Node{0, 0, static_cast<int>(rows_.size()), 0, 0});
+        std::vector<std::pair<int, int>> pending{{0, 0}};  // (node, level)
+        std::vector<int> keys, sorted, counts, moved;
+        std::int64_t work = 0;
+        while (!pending.empty()) {
+            const auto [at, level] = pending.back();
+            pending.pop_back();
+            const int lo = nodes_[static_cast<size_t>(at)].lo;
+            const int hi = nodes_[static_cast<size_t>(at)].hi;
+            if (hi - lo <= kLeafRows || level == levels)
+                continue;
+            work += hi - lo;
+            if (work > (std::int64_t{1} << 20)) {
+                work = 0;
+                if (!meter.Check()) {
+                    stopped_ = true;
+                    return;
+                }
+            }
+            const int c = order_[static_cast<size_t>(level)];
+            const int size = hi - lo;
+            keys.resize(static_cast<size_t>(size));
+            for (int k = 0; k < size; ++k)
+                keys[static_cast<size_t>(k)] = table_.row(rows_[static_cast<size_t>(lo + k)])[c];
+            const int values = static_cast<int>(valueBase_[static_cast<size_t>(c) + 1] - valueBase_[static_cast<size_t>(c)]);
+            // A counting sort by the column's code where the range is long
+            // against the number of codes, a comparison sort elsewhere.
+            sorted.resize(static_cast<size_t>(size));
+            if (size >= values / 4) {
+                counts.assign(static_cast<size_t>(values) + 1, 0);
+                for (int key : keys)
+                    ++counts[static_cast<size_t>(key) + 1];
+                for (int v = 0; v < values; ++v)
+                    counts[static_cast<size_t>(v) + 1] += counts[static_cast<size_t>(v)];
+                for (int k = 0; k < size; ++k)
+                    sorted[static_cast<size_t>(counts[static_cast<size_t>(keys[static_cast<size_t>(k)])]++)] = k;
+            } else {
+                for (int k = 0; k < size; ++k)
+                    sorted[static_cast<size_t>(k)] = k;
+                std::stable_sort(sorted.begin(), sorted.end(), [&](int x, int y) {
+                    return keys[static_cast<size_t>(x)] < keys[static_cast<size_t>(y)];
+                });
+            }
+            moved.resize(static_cast<size_t>(size));
+            for (int k = 0; k < size; ++k)
+                moved[static_cast<size_t>(k)] = rows_[static_cast<size_t>(lo + sorted[static_cast<size_t>(k)])];
+            std::copy(moved.begin(), moved.end(), rows_.begin() + lo);
+            const int first = static_cast<int>(nodes_.size());
+            for (int k = 0; k < size;) {
+                const int value = keys[static_cast<size_t>(sorted[static_cast<size_t>(k)])];
+                int end = k + 1;
+                while (end < size && keys[static_cast<size_t>(sorted[static_cast<size_t>(end)])] == value)
+                    ++end;
+                nodes_.push_back(Node{value, lo + k, lo + end, 0, 0});
+                pending.emplace_back(static_cast<int>(nodes_.size()) - 1, level + 1);
+                k = end;
+            }
+            nodes_[static_cast<size_t>(at)].first = first;
+            nodes_[static_cast<size_t>(at)].count = static_cast<int>(nodes_.size()) - first;
+        }
+    }
+
+    // The walk down the trie; false once it has cost more than budget.
+    bool Walk(int i, const int* ri, int di, size_t budget, std::vector<int>& out)
+    {
+        const int lastKnown = known_.back().first;
+        size_t work = 0;
+        walk_.assign(1, {0, 0});
+        while (!walk_.empty()) {
+            const auto [at, level] = walk_.back();
+            walk_.pop_back();
+            const Node& node = nodes_[static_cast<size_t>(at)];
+            if (++work > budget)
+                return false;
+            // Below the last value that i knows, or in a leaf, every row is
+            // a candidate; in a leaf it must still be checked.
+            if (level > lastKnown || node.count == 0) {
+                work += static_cast<size_t>(node.hi - node.lo);
+                if (work > budget)
+                    return false;
+                // The values above the node's level are those of its path.
+                const auto from = std::lower_bound(known_.begin(), known_.end(), std::make_pair(level, -1));
+                for (int k = node.lo; k < node.hi; ++k) {
+                    const int j = rows_[static_cast<size_t>(k)];
+                    if (j <= i || decisions_[static_cast<size_t>(k)] == di)
+                        continue;
+                    const int* cells = cells_.data() + static_cast<size_t>(k) * order_.size();
+                    bool covered = true;
+                    for (auto at = from; at != known_.end() && covered; ++at)
+                        covered = cells[at->first] == ri[at->second];
+                    if (covered)
+                        out.push_back(j);
+                }
+                continue;
+            }
+            const int v = ri[order_[static_cast<size_t>(level)]];
+            const Node* begin = nodes_.data() + node.first;
+            const Node* end = begin + node.count;
+            if (v != 0) {
+                const Node* branch =
+                    std::lower_bound(begin, end, v, [](const Node& a, int value) { return a.value < value; });
+                if (branch != end && branch->value == v)
+                    walk_.emplace_back(static_cast<int>(branch - nodes_.data()), level + 1);
+            } else {
+                for (const Node* branch = begin; branch != end; ++branch)
+                    walk_.emplace_back(static_cast<int>(branch - nodes_.data()), level + 1);
+            }
+        }
+        return true;
+    }
+
+    // The later rows that i covers, from the rows holding each of i's
+    // values: the shortest list is read whole; when every list is long, bit
+    // sets of the lists are intersected a word of 64 rows at a time.
+    void ReadLists(int i, const int* ri, int di, std::vector<int>& out)
+    {
+        if (listStart_.empty())
+            BuildLists();
+        lists_.clear();
+        for (const auto& [level, c] : known_)
+            lists_.push_back(valueBase_[static_cast<size_t>(c)] + static_cast<size_t>(ri[c]));
+        std::sort(lists_.begin(), lists_.end(), [&](size_t a, size_t b) { return holding_[a] < holding_[b]; });
+        const size_t front = lists_.front();
+        if (bitsetAt_.empty() || bitsetAt_[front] == SIZE_MAX) {
+            const auto begin = listRows_.begin() + static_cast<std::ptrdiff_t>(listStart_[front]);
+            const auto end = listRows_.begin() + static_cast<std::ptrdiff_t>(listStart_[front + 1]);
+            for (auto it = std::upper_bound(begin, end, i); it != end; ++it) {
+                const int* rj = table_.row(*it);
+                if (rj[decision_] != di && Covers(ri, rj, columns_, decision_))
+                    out.push_back(*it);
+            }
+            return;
+        }
+        const size_t words = (static_cast<size_t>(table_.exampleCount) + 63) / 64;
+        const size_t first = static_cast<size_t>(i) + 1;
+        for (size_t w = first / 64; w < words; ++w) {
+            uint64_t match = w == first / 64 ? ~uint64_t{0} << (first % 64) : ~uint64_t{0};
+            for (size_t k = 0; k < lists_.size() && match != 0; ++k)
+                match &= bits_[bitsetAt_[lists_[k]] + w];
+            while (match != 0) {
+                const int j = static_cast<int>(w * 64) + std::countr_zero(match);
+                match &= match - 1;
+                if (table_.row(j)[decision_] != di)
+                    out.push_back(j);
+            }
+        }
+    }
+
+    // The rows by (column, code), ascending within each list, and the bit
+    // sets of the long lists. At most 64 lists per column are long, so the
+    // bit sets stay within 64 x columns x words words; beyond a bound every
+    // list is read row by row.
+    void BuildLists()
+    {
+        listStart_.assign(holding_.size() + 1, 0);
+        for (size_t v = 0; v < holding_.size(); ++v)
+            listStart_[v + 1] = listStart_[v] + holding_[v];
+        listRows_.resize(listStart_.back());
+        std::vector<size_t> next(listStart_.begin(), listStart_.end() - 1);
+        for (int k = 0; k < table_.exampleCount; ++k) {
+            const int* r = table_.row(k);
+            for (int c = 0; c < columns_; ++c)
+                listRows_[next[valueBase_[static_cast<size_t>(c)] + static_cast<size_t>(r[c])]++] = k;
+        }
+        const size_t words = (static_cast<size_t>(table_.exampleCount) + 63) / 64;
+        size_t count = 0;
+        for (int c = 0; c < columns_; ++c)
+            for (size_t v = valueBase_[static_cast<size_t>(c)] + 1; v < valueBase_[static_cast<size_t>(c) + 1]; ++v)
+                count += c != decision_ && holding_[v] >= longList_ ? 1 : 0;
+        if (count * words > (size_t{1} << 24))
+            return;
+        bitsetAt_.assign(holding_.size(), SIZE_MAX);
+        bits_.assign(count * words, 0);
+        size_t at = 0;
+        for (int c = 0; c < columns_; ++c) {
+            if (c == decision_)
+                continue;
+            for (size_t v = valueBase_[static_cast<size_t>(c)] + 1; v < valueBase_[static_cast<size_t>(c) + 1]; ++v) {
+                if (holding_[v] < longList_)
+                    continue;
+                bitsetAt_[v] = at;
+                for (size_t p = listStart_[v]; p < listStart_[v + 1]; ++p)
+                    bits_[at + static_cast<size_t>(listRows_[p]) / 64] |= uint64_t{1} << (listRows_[p] % 64);
+                at += words;
+            }
+        }
+    }
+
+    const dTable& table_;
+    const int columns_;
+    const int decision_;
+    std::vector<size_t> valueBase_;  // column c's codes count from valueBase_[c]
+    std::vector<size_t> holding_;    // rows per (column, code)
+    std::vector<int> order_;         // the condition columns, level by level
+    std::vector<int> rows_;          // the rows with a known value, in trie order
+    std::vector<Node> nodes_;
+    std::vector<int> cells_;      // rows_[k]'s code at level d is cells_[k * levels + d]
+    std::vector<int> decisions_;  // and its decision decisions_[k]
+    std::vector<std::pair<int, int>> walk_;
+    std::vector<std::pair<int, int>> known_;  // the query's (level, column) of its known values
+    size_t longList_ = 0;                      // a list this long has a bit set
+    std::vector<size_t> listStart_;            // the rows holding code v are listRows_[listStart_[v] ..]
+    std::vector<int> listRows_;
+    std::vector<size_t> bitsetAt_;             // a long list's bit set in bits_
+    std::vector<uint64_t> bits_;
+    std::vector<size_t> lists_;
+    bool stopped_ = false;
+};
 
 }  // namespace
 
@@ -54,20 +401,6 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
     const int decision = table.decisionIndex;
     result.conflicts.assign(static_cast<size_t>(n), 0);
     auto decisionOf = [&](int k) { return table.row(k)[decision]; };
-    // Whether a row holds an unknown value, and whether it holds a known one,
-    // outside the decision column.
-    auto kinds = [&](int k, bool& unknown, bool& known) {
-        const int* r = table.row(k);
-        unknown = known = false;
-        for (int c = 0; c < columns; ++c) {
-            if (c == decision)
-                continue;
-            if (r[c] == 0)
-                unknown = true;
-            else
-                known = true;
-        }
-    };
     const auto stop = [&result]() {
         result = ConsistencyResult();
         result.stopped = true;
@@ -79,8 +412,11 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
     // of each row's hash beside its first row, so that most probes read no
     // row) finds each row's group; a row that is not the first of its group
     // is noted with that first row, so that only repeated rows take memory.
+    // Rows are hashed a batch ahead of their probes, whose slots are fetched
+    // in the meantime.
+    std::vector<unsigned char> kinds(static_cast<size_t>(n));
     std::vector<std::pair<int, int>> repeats;  // (first row of the group, row)
-    bool unknownRowsToScan = false;
+    bool wildcards = false;
     {
         size_t slotCount = 16;
         while (slotCount < 2 * static_cast<size_t>(n))
@@ -91,28 +427,39 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
         heads.resize(slotCount);
         tags.assign(slotCount, 0);
         const size_t mask = slotCount - 1;
-        for (int k = 0; k < n; ++k) {
-            if (!meter.Step(k))
-                return stop();
-            bool unknown, known;
-            kinds(k, unknown, known);
-            // A row without a known value covers nothing.
-            if (unknown || !known) {
-                unknownRowsToScan = unknownRowsToScan || (unknown && known);
-                continue;
-            }
-            const int* r = table.row(k);
-            const uint64_t h = RowHash(r, columns, decision);
-            const unsigned char tag = static_cast<unsigned char>((h >> 57) | 0x80);
-            for (size_t i = h & mask;; i = (i + 1) & mask) {
-                if (tags[i] == 0) {
-                    tags[i] = tag;
-                    heads[i] = k;
-                    break;
+        constexpr int kBatch = 16;
+        uint64_t hashes[kBatch];
+        for (int base = 0; base < n; base += kBatch) {
+            const int end = std::min(n, base + kBatch);
+            for (int k = base; k < end; ++k) {
+                uint64_t& h = hashes[k - base];
+                const RowKind kind = KindAndHash(table.row(k), columns, decision, h);
+                kinds[static_cast<size_t>(k)] = kind;
+                if (kind == kAllKnown) {
+                    __builtin_prefetch(&tags[h & mask]);
+                    __builtin_prefetch(&heads[h & mask]);
                 }
-                if (tags[i] == tag && CompareRows(r, table.row(heads[i]), columns, decision) == 0) {
-                    repeats.emplace_back(heads[i], k);
-                    break;
+            }
+            for (int k = base; k < end; ++k) {
+                if (!meter.Step(k))
+                    return stop();
+                if (kinds[static_cast<size_t>(k)] != kAllKnown) {
+                    wildcards = wildcards || kinds[static_cast<size_t>(k)] == kWildcards;
+                    continue;
+                }
+                const uint64_t h = hashes[k - base];
+                const int* r = table.row(k);
+                const unsigned char tag = static_cast<unsigned char>((h >> 57) | 0x80);
+                for (size_t i = h & mask;; i = (i + 1) & mask) {
+                    if (tags[i] == 0) {
+                        tags[i] = tag;
+                        heads[i] = k;
+                        break;
+                    }
+                    if (tags[i] == tag && SameRow(r, table.row(heads[i]), columns, decision)) {
+                        repeats.emplace_back(heads[i], k);
+                        break;
+                    }
                 }
             }
         }
@@ -154,55 +501,16 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
         std::sort(groupPairs.begin(), groupPairs.end());
     }
 
-    // A row with unknown values covers the later rows that hold each of its
-    // known values. They are found from the rows holding each value: a short
-    // list is scanned whole; when every list is long, bit sets of the lists
-    // are intersected a word of 64 rows at a time.
-    struct Posting {
-        std::vector<int> rows;
-        size_t bitset = SIZE_MAX;  // offset in `bits`, for a long list
-    };
-    std::vector<std::vector<Posting>> rowsWith;
-    std::vector<uint64_t> bits;
-    const size_t words = (static_cast<size_t>(n) + 63) / 64;
-    const size_t longList = std::max<size_t>(words, 64);
-    if (unknownRowsToScan) {
-        rowsWith.resize(static_cast<size_t>(columns));
-        for (int k = 0; k < n; ++k) {
-            const int* r = table.row(k);
-            for (int c = 0; c < columns; ++c) {
-                if (c == decision || r[c] <= 0)
-                    continue;
-                auto& lists = rowsWith[static_cast<size_t>(c)];
-                if (static_cast<size_t>(r[c]) >= lists.size())
-                    lists.resize(static_cast<size_t>(r[c]) + 1);
-                lists[static_cast<size_t>(r[c])].rows.push_back(k);
-            }
-        }
-        // At most 64 lists per column are long, so the bit sets stay within
-        // 64 x columns x words words; beyond a bound every list is scanned.
-        size_t count = 0;
-        for (auto& lists : rowsWith)
-            for (auto& list : lists)
-                count += list.rows.size() >= longList ? 1 : 0;
-        if (count * words <= (size_t{1} << 24)) {
-            bits.assign(count * words, 0);
-            size_t next = 0;
-            for (auto& lists : rowsWith)
-                for (auto& list : lists) {
-                    if (list.rows.size() < longList)
-                        continue;
-                    list.bitset = next;
-                    next += words;
-                    for (int k : list.rows)
-                        bits[list.bitset + static_cast<size_t>(k) / 64] |= uint64_t{1} << (k % 64);
-                }
-        }
+    std::unique_ptr<WildcardIndex> index;
+    if (wildcards) {
+        index = std::make_unique<WildcardIndex>(table, kinds, meter);
+        if (index->stopped())
+            return stop();
     }
-    std::vector<const Posting*> known;
+    std::vector<int> covered;
 
     // The pairs in the order of the first row, then of the second: each row
-    // takes its pairs from its group or from the scan, never from both.
+    // takes its pairs from its group or from the index, never from both.
     auto conflict = [&](int i, int j) {
         result.pairs.emplace_back(i, j);
         result.conflicts[static_cast<size_t>(i)] = 1;
@@ -216,41 +524,11 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
             conflict(i, groupPairs[fromGroups].second);
             ++fromGroups;
         }
-        if (!unknownRowsToScan)
+        if (kinds[static_cast<size_t>(i)] != kWildcards)
             continue;
-        bool unknown, anyKnown;
-        kinds(i, unknown, anyKnown);
-        if (!unknown || !anyKnown)
-            continue;
-        const int* ri = table.row(i);
-        const int di = ri[decision];
-        known.clear();
-        for (int c = 0; c < columns; ++c)
-            if (c != decision && ri[c] != 0)
-                known.push_back(&rowsWith[static_cast<size_t>(c)][static_cast<size_t>(ri[c])]);
-        std::sort(known.begin(), known.end(),
-                  [](const Posting* a, const Posting* b) { return a->rows.size() < b->rows.size(); });
-        if (known.front()->bitset == SIZE_MAX) {
-            const std::vector<int>& shortest = known.front()->rows;
-            for (auto it = std::upper_bound(shortest.begin(), shortest.end(), i); it != shortest.end(); ++it) {
-                const int* rj = table.row(*it);
-                if (rj[decision] != di && Covers(ri, rj, columns, decision))
-                    conflict(i, *it);
-            }
-            continue;
-        }
-        const size_t first = static_cast<size_t>(i + 1);
-        for (size_t w = first / 64; w < words; ++w) {
-            uint64_t match = w == first / 64 ? ~uint64_t{0} << (first % 64) : ~uint64_t{0};
-            for (size_t k = 0; k < known.size() && match != 0; ++k)
-                match &= bits[known[k]->bitset + w];
-            while (match != 0) {
-                const int j = static_cast<int>(w * 64) + std::countr_zero(match);
-                match &= match - 1;
-                if (decisionOf(j) != di)
-                    conflict(i, j);
-            }
-        }
+        index->Covered(i, covered);
+        for (int j : covered)
+            conflict(i, j);
     }
     meter.Finish();
     table.inconsistent = !result.pairs.empty();
@@ -263,7 +541,6 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
     result.block += "!\r\n";
     return result;
 }
-
 std::string ConflictFreeText(const dTable& table, const std::vector<int>& conflicts, Progress* progress)
 {
     std::string out;

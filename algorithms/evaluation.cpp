@@ -10,6 +10,7 @@
 #include "veltrane/algorithms/api.h"
 #include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/algorithms/prepare.h"
+#include "veltrane/model/parallel.h"
 
 namespace veltrane {
 
@@ -522,43 +523,35 @@ EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitl
     std::vector<Task> tasks(static_cast<size_t>(taskCount));
 
     SharedProgress shared(progress);
-    std::atomic<int> nextTask{0};
     std::atomic<int> doneTasks{0};
     std::atomic<int> firstFailure{INT_MAX};
     std::atomic<bool> stopped{false};
     // Tasks go out fold by fold; each is computed alone from the table, so
-    // the figures are the same whatever thread runs it.
-    const auto work = [&] {
-        while (true) {
-            const int i = nextTask.fetch_add(1);
-            if (i >= taskCount || i > firstFailure.load() || stopped.load())
-                return;
-            if (shared.StopRequested()) {
-                stopped.store(true);
-                return;
-            }
-            const int fold = i / learners;
-            const Learner learner = options.learners[static_cast<size_t>(i % learners)];
-            Task& task = tasks[static_cast<size_t>(i)];
-            RunTask(table, folds[static_cast<size_t>(fold)], learner, options, shared, task);
-            if (!task.ok) {
-                int seen = firstFailure.load();
-                while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {
-                }
-            }
-            const int done = doneTasks.fetch_add(1) + 1;
-            shared.Report(done, taskCount,
-                          Format("fold %d of %d, %s", fold + 1, static_cast<int>(folds.size()), LearnerName(learner)));
+    // the figures are the same whatever thread runs it. After a failure or
+    // a stop request the tasks not yet started are skipped.
+    const auto work = [&](std::size_t at) {
+        const int i = static_cast<int>(at);
+        if (i > firstFailure.load() || stopped.load())
+            return;
+        if (shared.StopRequested()) {
+            stopped.store(true);
+            return;
         }
+        const int fold = i / learners;
+        const Learner learner = options.learners[static_cast<size_t>(i % learners)];
+        Task& task = tasks[static_cast<size_t>(i)];
+        RunTask(table, folds[static_cast<size_t>(fold)], learner, options, shared, task);
+        if (!task.ok) {
+            int seen = firstFailure.load();
+            while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {
+            }
+        }
+        const int done = doneTasks.fetch_add(1) + 1;
+        shared.Report(done, taskCount,
+                      Format("fold %d of %d, %s", fold + 1, static_cast<int>(folds.size()), LearnerName(learner)));
     };
-    int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, std::max(1, taskCount));
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& thread : pool)
-        thread.join();
+    const int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+    ParallelFor(static_cast<std::size_t>(taskCount), work, 1, std::max(1, threads));
 
     if (stopped.load() || shared.StopRequested())
         return EvaluationStatus::Stopped;

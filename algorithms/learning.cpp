@@ -69,7 +69,9 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
     if (learner != Learner::Aq && learner != Learner::Cn2)
         return RunRuleLearner(learner, table, options, sink, clock, progress);
     LearningResult result;
-    if (table.hasUnknowns) {
+    // Noise-tolerant AQ fills unknown values itself, where each column has a known one.
+    if (table.hasUnknowns &&
+        !(learner == Learner::Aq && options.learners.aqNoiseStrength != 0 && CanFillUnknowns(table))) {
         sink.error(StringText(msg::kHasUnknowns));
         return result;
     }

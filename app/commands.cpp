@@ -69,6 +69,18 @@ void OnTable(const CommandContext& c)
         view->WaitForTable(RefusalId, Learning, [view] { Command(*view); });
 }
 
+/// Learn via AQ: with noise tolerance on, AQ fills unknown values itself,
+/// so they are named only by AQ's own refusal (where it cannot fill them).
+void OnLearnAq(const CommandContext& c)
+{
+    CTableView* view = c.tableView();
+    if (!view)
+        return;
+    const CTableDoc* doc = view->GetDocument();
+    const bool fills = doc && doc->options.learners.aqNoiseStrength != 0;
+    view->WaitForTable(msg::kTableErrorsLearn, !fills, [view] { LearnWithAq(*view); });
+}
+
 /// A command that combines a rule set with a table, from either window: the
 /// window's own model is brought up to date first.
 template <void (*Command)()>
@@ -151,7 +163,7 @@ const std::vector<CommandInfo>& CommandTable()
          "Remove (exact) duplicate rules from a rule set\nRemove Duplicate Rules", {}, "eliminate"},
         {cmd::LearnAq, "Learn via A&Q",
          "Generate unordered rules for a decision table using the AQ machine learning alogorithm\nApply AQ To Table",
-         {}, "aq", TableIdle, OnTable<LearnWithAq, msg::kTableErrorsLearn, true>},
+         {}, "aq", TableIdle, OnLearnAq},
         {cmd::LearnCn2, "Learn via C&N2",
          "Generate ordered rules for a decision table using the CN2 machine learning alogorithm\nApply CN2 To Table",
          {}, "cn2", TableIdle, OnTable<LearnWithCn2, msg::kTableErrorsLearn, true>},
@@ -188,7 +200,7 @@ const std::vector<CommandInfo>& CommandTable()
          {}, nullptr, TableIdle, OnTable<DiscretizeTable, 0>},
         {cmd::CrossValidate, "Cross-&Validate...",
          "Estimate how well AQ and CN2 classify examples they did not learn from, fold by fold\nCross-Validate",
-         {}, nullptr, TableIdle, OnTable<RunCrossValidation, msg::kTableErrorsLearn, true>},
+         {}, nullptr, TableIdle, OnTable<RunCrossValidation, msg::kTableErrorsLearn>},
         {cmd::RuleViewer, "Rule &Viewer...",
          "Show for each rule the examples of a decision table it covers and those it misclassifies\nRule Viewer",
          {}, nullptr, RulesIdle, OnCombination<OpenRuleViewer>},

@@ -32,9 +32,17 @@ CrossValDlg::CrossValDlg(CrossValidationOptions& options, QWidget* parent) : QDi
     auto* form = new QFormLayout;
     learners_ = new QComboBox(this);
     learners_->setObjectName(QStringLiteral("learners"));
-    learners_->addItems({tr("AQ"), tr("CN2"), tr("AQ and CN2 on the same folds")});
-    const bool both = options.learners.size() == 2;
-    learners_->setCurrentIndex(both ? 2 : options.learners.front() == Learner::Aq ? 0 : 1);
+    learners_->addItems({tr("AQ"), tr("CN2"), tr("AQ and CN2 on the same folds"), tr("CN2 (standard)"),
+                         tr("CN2 (standard, unordered)"), tr("RIPPER")});
+    int learner = 2;
+    if (options.learners.size() == 1) {
+        const Learner only[] = {Learner::Aq, Learner::Cn2, Learner::Aq, Learner::Cn2Standard,
+                                Learner::Cn2StandardUnordered, Learner::Ripper};
+        for (int i = 0; i < 6; ++i)
+            if (i != 2 && only[i] == options.learners.front())
+                learner = i;
+    }
+    learners_->setCurrentIndex(learner);
     form->addRow(tr("&Learner:"), learners_);
 
     folds_ = new QSpinBox(this);
@@ -67,8 +75,13 @@ CrossValDlg::CrossValDlg(CrossValidationOptions& options, QWidget* parent) : QDi
 
     vote_ = new QComboBox(this);
     vote_->setObjectName(QStringLiteral("vote"));
-    vote_->addItems({tr("strength"), tr("specificity x strength"), tr("specificity x strength / spread")});
-    vote_->setCurrentIndex(static_cast<int>(options.checker.voteFormula));
+    // The last choice sums each covering rule's class distribution over the
+    // fold's training part; with the others, only the unordered standard
+    // CN2 is tested so, as its rules are meant to be read.
+    vote_->addItems({tr("strength"), tr("specificity x strength"), tr("specificity x strength / spread"),
+                     tr("class distribution in the training part")});
+    vote_->setCurrentIndex(options.distributionVote.value_or(false) ? 3
+                                                                     : static_cast<int>(options.checker.voteFormula));
     form->addRow(tr("&Vote (unordered):"), vote_);
 
     auto* note = new QLabel(tr("Learning uses the table's settings (Options | Defaults)."), this);
@@ -90,6 +103,15 @@ void CrossValDlg::accept()
     case 1:
         options_.learners = {Learner::Cn2};
         break;
+    case 3:
+        options_.learners = {Learner::Cn2Standard};
+        break;
+    case 4:
+        options_.learners = {Learner::Cn2StandardUnordered};
+        break;
+    case 5:
+        options_.learners = {Learner::Ripper};
+        break;
     default:
         options_.learners = {Learner::Aq, Learner::Cn2};
         break;
@@ -103,7 +125,11 @@ void CrossValDlg::accept()
     else if (order_->currentIndex() == 2)
         options_.unordered = true;
     options_.checker.allowDefaultRule = defaultRule_->isChecked();
-    options_.checker.voteFormula = static_cast<VoteFormula>(vote_->currentIndex());
+    options_.distributionVote.reset();
+    if (vote_->currentIndex() == 3)
+        options_.distributionVote = true;
+    else
+        options_.checker.voteFormula = static_cast<VoteFormula>(vote_->currentIndex());
     QDialog::accept();
 }
 

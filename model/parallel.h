@@ -13,6 +13,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace veltrane {
@@ -41,17 +42,20 @@ inline int WorkerThreads()
     return std::max(1, n);
 }
 
-/// Calls body(i) for every i in [0, count), on up to WorkerThreads() threads
-/// (the calling thread among them); parts are handed out in blocks of `grain`
-/// indices. body must only write state that belongs to index i. An exception
-/// thrown by body is rethrown here after all threads have stopped.
+/// Calls body(i) for every i in [0, count), on up to `threads` threads (the
+/// calling thread among them; 0 or less means WorkerThreads()); parts are
+/// handed out in order, in blocks of `grain` indices. body must only write
+/// state that belongs to index i. An exception thrown by body is rethrown
+/// here after all threads have stopped; the parts not yet handed out are
+/// then skipped.
 template <class Body>
-void ParallelFor(std::size_t count, Body&& body, std::size_t grain = 1)
+void ParallelFor(std::size_t count, Body&& body, std::size_t grain, int threads)
 {
     grain = std::max<std::size_t>(1, grain);
     const std::size_t blocks = (count + grain - 1) / grain;
-    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(WorkerThreads()), blocks);
-    if (threads <= 1) {
+    const std::size_t wanted = static_cast<std::size_t>(threads > 0 ? threads : WorkerThreads());
+    const std::size_t used = std::min(wanted, blocks);
+    if (used <= 1) {
         for (std::size_t i = 0; i < count; ++i)
             body(i);
         return;
@@ -77,14 +81,21 @@ void ParallelFor(std::size_t count, Body&& body, std::size_t grain = 1)
         }
     };
     std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t)
+    helpers.reserve(used - 1);
+    for (std::size_t t = 1; t < used; ++t)
         helpers.emplace_back(work);
     work();
     for (std::thread& helper : helpers)
         helper.join();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+/// ParallelFor on up to WorkerThreads() threads.
+template <class Body>
+void ParallelFor(std::size_t count, Body&& body, std::size_t grain = 1)
+{
+    ParallelFor(count, std::forward<Body>(body), grain, 0);
 }
 
 }  // namespace veltrane

@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <optional>
+
 #include "veltrane/algorithms/evaluation.h"
 #include "app/commands.h"
 #include "app/eval_commands.h"
@@ -79,6 +81,7 @@ class EvaluationTest : public QObject {
     Q_OBJECT
 private slots:
     void crossValidateMakesTheEvaluationDocument();
+    void crossValidateTheOtherLearnersAndTheDistributionVote();
     void cancelLeavesNoDocument();
     void confusionMatrixOfATest();
     void ruleViewerCountsAreTheCore();
@@ -144,6 +147,81 @@ void EvaluationTest::crossValidateMakesTheEvaluationDocument()
     QVERIFY(f.run(cmd::CrossValidate));
     QVERIFY(f.app->jobs().running().isEmpty());
     QCOMPARE(Evaluations(*f.app).size(), 1);
+}
+
+void EvaluationTest::crossValidateTheOtherLearnersAndTheDistributionVote()
+{
+    AppFixture f;
+    const QByteArray golf = f.read(ExamplePath("golf.d"));
+    CTableDoc* table = f.openTable(f.write(Q("golf.d"), golf));
+    QVERIFY(table);
+    struct Case {
+        int learnerIndex;
+        int voteIndex;
+        Learner learner;
+        std::optional<bool> distribution;
+        VoteFormula formula;
+    } cases[] = {
+        {3, 0, Learner::Cn2Standard, std::nullopt, VoteFormula::Strength},
+        // Unordered standard CN2 is read by distributions unless told otherwise.
+        {4, 1, Learner::Cn2StandardUnordered, std::nullopt, VoteFormula::SpecificityStrength},
+        {4, 3, Learner::Cn2StandardUnordered, true, VoteFormula::SpecificityStrength},
+        {5, 2, Learner::Ripper, std::nullopt, VoteFormula::SpecificityStrengthPerSpread},
+        // AQ's unordered rules summed by their distributions over each training part.
+        {0, 3, Learner::Aq, true, VoteFormula::SpecificityStrength},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        f.dialogs.push_back([c](QDialog& d) {
+            d.findChild<QComboBox*>(QStringLiteral("learners"))->setCurrentIndex(c.learnerIndex);
+            d.findChild<QComboBox*>(QStringLiteral("vote"))->setCurrentIndex(c.voteIndex);
+            d.findChild<QSpinBox*>(QStringLiteral("folds"))->setValue(3);
+            d.accept();
+            return d.result();
+        });
+        f.app->ActivateDocument(table);
+        QVERIFY(f.run(cmd::CrossValidate));
+        ++made;
+        QTRY_VERIFY_WITH_TIMEOUT(f.app->jobs().running().isEmpty() && Evaluations(*f.app).size() == made, 60000);
+        CEvalDoc* doc = nullptr;
+        for (CEvalDoc* e : Evaluations(*f.app))
+            if (e->property("checked").isNull())
+                doc = e;
+        QVERIFY(doc);
+        doc->setProperty("checked", true);
+
+        CrossValidationOptions options;
+        options.learners = {c.learner};
+        options.folds = 3;
+        options.distributionVote = c.distribution;
+        options.checker.voteFormula = c.formula;
+        RecordingSink sink;
+        CrossValidation expected;
+        QVERIFY(CrossValidate(LoadModel(golf), "golf.d", options, sink, expected) == EvaluationStatus::Done);
+        QCOMPARE(doc->ViewText(), EvaluationText(expected));
+        QVERIFY(sink.shown.empty());
+    }
+    QVERIFY(f.sink.shown.empty());
+
+    // A table with unknown values: the learners that take them cross-validate,
+    // AQ and CN2 refuse it as their learning does.
+    CTableDoc* unknowns = f.openTable(f.write(Q("unknowns.d"), QByteArray("< a a d >\n[ x y class ]\n"
+                                                                       "a p yes ;\na ? yes ;\nb q no ;\nb q no ;\n"
+                                                                       "? q no ;\na p yes ;\n")));
+    QVERIFY(unknowns);
+    for (int learner : {5, 0}) {
+        f.dialogs.push_back([learner](QDialog& d) {
+            d.findChild<QComboBox*>(QStringLiteral("learners"))->setCurrentIndex(learner);
+            d.findChild<QSpinBox*>(QStringLiteral("folds"))->setValue(2);
+            d.accept();
+            return d.result();
+        });
+        f.app->ActivateDocument(unknowns);
+        QVERIFY(f.run(cmd::CrossValidate));
+        QTRY_VERIFY_WITH_TIMEOUT(f.app->jobs().running().isEmpty(), 60000);
+    }
+    QCOMPARE(Evaluations(*f.app).size(), made + 1);
+    QCOMPARE(f.texts(), QStringList{Q(StringText(msg::kHasUnknowns).c_str())});
 }
 
 void EvaluationTest::cancelLeavesNoDocument()

@@ -224,6 +224,14 @@ void OperationsTest::learningRefusals()
              qPrintable(f.texts().join(Q("|"))));
     QCOMPARE(f.sink.shown[0].kind, MessageKind::Error);
     QCOMPARE(f.app->untitledCounter, 1);
+
+    // AQ with noise tolerance fills the unknown values and learns.
+    f.sink.shown.clear();
+    unknowns->options.learners.aqNoiseStrength = 2;
+    f.app->ActivateDocument(unknowns);
+    QVERIFY(f.run(cmd::LearnAq));
+    QTRY_VERIFY_WITH_TIMEOUT(f.app->jobs().running().isEmpty() && Find(*f.app, Q("Untitled1.r")), 10000);
+    QVERIFY2(f.sink.shown.empty(), qPrintable(f.texts().join(Q("|"))));
 }
 
 void OperationsTest::endlessLoopShownOverProcessing()

@@ -151,3 +151,34 @@ TEST(Consistency, AgreesWithPairwiseDefinition)
         EXPECT_EQ(t.inconsistent, !expected.empty());
     }
 }
+
+// Long tables where most rows hold unknown values: some rows are matched
+// through the sorted rows, others through the rows holding their values,
+// and the pairs must still be those of the definition.
+TEST(Consistency, ManyRowsWithUnknownValues)
+{
+    std::mt19937 rng(77);
+    for (int round = 0; round < 4; ++round) {
+        const int columns = 6 + round * 2;
+        const int decision = round % 2 == 0 ? columns - 1 : 0;
+        std::string text = "<";
+        for (int c = 0; c < columns; ++c)
+            text += c == decision ? " d" : " a";
+        text += " > [";
+        for (int c = 0; c < columns; ++c)
+            text += " n" + std::to_string(c);
+        text += " ]\n";
+        for (int k = 0; k < 1500; ++k) {
+            for (int c = 0; c < columns; ++c) {
+                if (c != decision && static_cast<int>(rng() % 100) < 15 + 10 * round)
+                    text += " ?";
+                else
+                    text += " v" + std::to_string(rng() % static_cast<unsigned>(c == decision ? 3 : 2 + c % 3));
+            }
+            text += " ;\n";
+        }
+        dTable t = LoadTable(text);
+        ConsistencyResult r = CheckConsistency(t);
+        ASSERT_EQ(r.pairs, PairwiseConflicts(t)) << "round " << round;
+    }
+}

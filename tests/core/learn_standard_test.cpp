@@ -401,6 +401,51 @@ TEST(AqNoiseTolerance, FewerRulesFromNoisyTablesAndConflictsAreLearnedFrom)
     EXPECT_EQ(r.text, kHeader + "( y, p ) -> ( class, yes ) 2 3 \r\n( x, b ) -> ( class, no ) 2 2 \r\n");
 }
 
+TEST(AqNoiseTolerance, AStarTooNarrowToLeaveTheLoopIsWidened)
+{
+    // Plain AQ with MAXSTAR 1 stops in its specialisation loop before any
+    // rule of P (see the AQ tests); the noise step learns again with a wider
+    // star, so every class gets rules and no warning is left. A strength
+    // above every rule's would set aside every example: the first rules stay.
+    const dTable t = Load("< a a d >\n[ x y d ]\n"
+                          "b c Q ;\na c P ;\na b Q ;\nc b P ;\nc b P ;\nb b Q ;\nc a Q ;\nc c Q ;\n",
+                          1);
+    TableOptions o;
+    for (int strength : {-1, 2, 1000}) {
+        o.learners.aqNoiseStrength = strength;
+        RecordingSink sink;
+        const LearningResult r = RunLearningCommand(Learner::Aq, t, o, sink, [] { return std::string("T"); });
+        ASSERT_TRUE(r.ok);
+        EXPECT_TRUE(sink.shown.empty()) << strength;
+        EXPECT_NE(r.text.find("-> ( d, P )"), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("-> ( d, Q )"), std::string::npos) << r.text;
+    }
+    EXPECT_EQ(t.maxStar, 1);
+}
+
+TEST(AqNoiseTolerance, UnknownValuesAreFilledForLearningAndCountedAsTheyAre)
+{
+    // Learned from rows 0-4 (row 5's decision is unknown) with y's unknown
+    // read as q (3 of 4) and x's as a (a and b tie, a has the lower code);
+    // row 4 then conflicts with row 1 one to one and gives way. Over the
+    // table as it is, x = a covers rows 0, 1 and 5, and row 4 nothing.
+    const dTable t = Load("< a a d >\n[ x y class ]\n"
+                          "a p yes ;\na ? yes ;\nb q no ;\nb q no ;\n? q no ;\na p ? ;\n");
+    ASSERT_TRUE(t.hasUnknowns);
+    TableOptions o;
+    o.learners.aqNoiseStrength = 2;
+    EXPECT_EQ(Learn(Learner::Aq, t, o), kHeader + "( x, a ) -> ( class, yes ) 2 3 \r\n( x, b ) -> ( class, no ) 2 2 \r\n");
+    // Off, or with a column that holds no known value, the table is refused as before.
+    const dTable blank = Load("< a a d >\n[ x y class ]\na ? yes ;\nb ? no ;\n");
+    for (const auto& [table, strength] : {std::pair{&t, 0}, std::pair{&blank, 2}}) {
+        o.learners.aqNoiseStrength = strength;
+        RecordingSink sink;
+        EXPECT_FALSE(RunLearningCommand(Learner::Aq, *table, o, sink).ok);
+        ASSERT_EQ(sink.shown.size(), 1u);
+        EXPECT_EQ(sink.shown[0].text, StringText(msg::kHasUnknowns));
+    }
+}
+
 TEST(LearnerOptionsCheck, RangesAndTheirMessages)
 {
     struct Case {

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine_adapter.h"
+#include "veltrane/algorithms/cn2_standard.h"
+#include "reference/cn2_standard_reference.h"
 #include "reference/learn_reference.h"
 #include "plain_definitions.h"
 #include "property_harness.h"
@@ -714,7 +717,58 @@ std::string CompareCn2(const Case& c, Rng& rng)
     return differences.empty() ? "" : "CN2 (" + OptionsText(t, o) + "): " + differences;
 }
 
+// The likelihood-ratio CN2 learns from unknown values and conflicts: some
+// cells, decisions included, are made unknown.
+Case Cn2StandardCase(Rng& rng, bool manyValues)
+{
+    Case c = Cn2Case(rng, manyValues);
+    if (Chance(rng, 0.5))
+        for (auto& row : c.grid.rows)
+            for (auto& cell : row)
+                if (Chance(rng, 0.08))
+                    cell = "?";
+    return c;
+}
+
+std::string CompareCn2Standard(const Case& c, Rng& rng)
+{
+    dTable t;
+    if (!LoadCase(c, t))
+        return "";
+    TableOptions o;
+    const double levels[] = {0.0, 0.5, 0.9, 0.95, 0.99};
+    o.learners.cn2Significance = levels[Uniform(rng, 0, 4)];
+    o.learners.negated = Chance(rng, 0.4);
+    const bool unordered = Chance(rng, 0.5);
+    const std::optional<RuleList> fast = LearnCn2Standard(t, o, unordered);
+    if (!fast)
+        return "the learner stopped";
+    const std::string differences = CompareRules(adapter::FromRuleList(*fast, false),
+                                                 reference::LearnCn2Standard(t, o, unordered));
+    if (differences.empty())
+        return "";
+    std::ostringstream why;
+    why << "standard CN2 (" << (unordered ? "unordered" : "ordered") << ", maxStar " << t.maxStar
+        << ", significance " << o.learners.cn2Significance << ", negated " << o.learners.negated
+        << "): " << differences;
+    return why.str();
+}
+
 }  // namespace
+
+TEST(Property, Cn2StandardAgreesWithTheReference)
+{
+    CheckProperty(
+        "Cn2StandardAgreesWithTheReference", 300,
+        [](std::uint64_t, Rng& rng) { return Cn2StandardCase(rng, false); }, CompareCn2Standard);
+}
+
+TEST(Property, Cn2StandardAgreesWithTheReferenceOnManyValuedColumns)
+{
+    CheckProperty(
+        "Cn2StandardAgreesWithTheReferenceOnManyValuedColumns", 30,
+        [](std::uint64_t, Rng& rng) { return Cn2StandardCase(rng, true); }, CompareCn2Standard);
+}
 
 TEST(Property, AqAgreesWithTheReference)
 {

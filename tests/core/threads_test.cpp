@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -44,6 +46,33 @@ TEST(ParallelFor, VisitsEveryIndexOnceAndPassesFailuresOn)
                          }),
                      std::runtime_error);
         EXPECT_LE(calls.load(), 100);
+    }
+}
+
+// A call may name its own thread count (cross-validation runs its folds on
+// the count the user gave), whatever the process's setting.
+TEST(ParallelFor, ThreadCountOfOneCall)
+{
+    ThreadSetting restore;
+    SetWorkerThreads(1);
+    for (int threads : {1, 2, 4}) {
+        std::vector<std::atomic<int>> seen(50);
+        std::mutex lock;
+        std::set<std::thread::id> used;
+        ParallelFor(
+            seen.size(),
+            [&](size_t i) {
+                seen[i].fetch_add(1);
+                std::lock_guard<std::mutex> hold(lock);
+                used.insert(std::this_thread::get_id());
+            },
+            1, threads);
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i].load(), 1) << threads << " threads, index " << i;
+        EXPECT_LE(used.size(), static_cast<size_t>(threads));
+        if (threads == 1) {
+            EXPECT_EQ(used, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
     }
 }
 
