@@ -184,7 +184,10 @@ private:
     ExampleSet uncovered_;  // positive and not yet covered
     ComplexList star_;
     std::vector<ExampleSet> starCover_;
-    std::vector<std::vector<int>> starWords_;  // the non-empty words of each cover
+    // The non-empty words of each cover, listed when first asked for.
+    mutable std::vector<std::vector<int>> starWords_;
+    mutable std::vector<char> starWordsMade_;
+    const std::vector<int>& StarWords(int i) const;
     bool starDropped_ = false;  // every star complex is as DropConditions leaves it
     std::vector<int> starPos_;
     std::vector<int> starNeg_;
