@@ -366,11 +366,11 @@ void AqSearch::SetStar(const ComplexList& star)
         starDropped_ = ConditionCount(star_.row(i), columns_, decision_) <= 1;
     starCover_.resize(static_cast<size_t>(n));
     starWords_.resize(static_cast<size_t>(n));
+    starWordsMade_.assign(static_cast<size_t>(n), 0);
     starPos_.assign(static_cast<size_t>(n), 0);
     starNeg_.assign(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         index_.Cover(star_.row(i), starCover_[static_cast<size_t>(i)]);
-        starCover_[static_cast<size_t>(i)].nonEmptyWords(starWords_[static_cast<size_t>(i)]);
         CountBoth(starCover_[static_cast<size_t>(i)], uncovered_, negative_, starPos_[static_cast<size_t>(i)],
                   starNeg_[static_cast<size_t>(i)]);
     }
@@ -454,7 +454,7 @@ void AqSearch::CountCandidates(const StarCandidates& candidates, std::vector<int
             SameExcept(star_.row(p), candidates.complexes.row(i), columns_, a)) {
             // One selector added to a star complex: count within its coverage.
             index_.CountWith(starCover_[static_cast<size_t>(p)], a, candidates.complexes.row(i)[a], uncovered_,
-                             negative_, posCount, negCount, &starWords_[static_cast<size_t>(p)]);
+                             negative_, posCount, negCount, &StarWords(p));
             continue;
         }
         index_.Cover(candidates.complexes.row(i), scratch_);
@@ -476,8 +476,7 @@ void AqSearch::TakeStar(ComplexList next, std::vector<ExampleSet> covers, const 
     star_ = std::move(next);
     starCover_ = std::move(covers);
     starWords_.resize(starCover_.size());
-    for (size_t k = 0; k < starCover_.size(); ++k)
-        starCover_[k].nonEmptyWords(starWords_[k]);
+    starWordsMade_.assign(starCover_.size(), 0);
     starPos_ = std::move(nextPos);
     starNeg_ = std::move(nextNeg);
 }
@@ -550,15 +549,25 @@ void AqSearch::Rank(int pos, int neg)
     }
 }
 
-bool AqSearch::RankedOut(int column, int code, int parent) const
+const std::vector<int>& AqSearch::StarWords(int i) const
+{
+    const size_t k = static_cast<size_t>(i);
+    if (!starWordsMade_[k]) {
+        starCover_[k].nonEmptyWords(starWords_[k]);
+        starWordsMade_[k] = 1;
+    }
+    return starWords_[k];
+}
+
+bool AqSearch::RankedOut(const Request& request, int parent) const
 {
     if (topPlaces_ <= 0 || static_cast<int>(top_.size()) < topPlaces_)
         return false;
     // The candidate covers at most the uncovered positives that both its
     // parent and the selector cover, and at least the parent's negatives
     // less those that the selector excludes.
-    const int pos = std::min(starPos_[static_cast<size_t>(parent)], PositivesWith(column, code));
-    const int neg = starNeg_[static_cast<size_t>(parent)] - (negativeCount_ - NegativesWith(column, code));
+    const int pos = std::min(starPos_[static_cast<size_t>(parent)], request.positivesWith);
+    const int neg = starNeg_[static_cast<size_t>(parent)] - request.negativesWithout;
     if (neg <= 0)
         return false;
     // Division rounds monotonically, so the candidate's own ratio is at most this one.
@@ -571,12 +580,11 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
     std::vector<Request>& live = liveRequests_;
     live.clear();
     for (const Request& x : requests)
-        if (!RankedOut(x.column, x.entry, i))
+        if (!RankedOut(x, i))
             live.push_back(x);
     if (live.empty())
         return;
     const ExampleSet& cover = starCover_[static_cast<size_t>(i)];
-    const std::vector<int>& words = starWords_[static_cast<size_t>(i)];
     const ExampleSet::Word* coverWords = cover.data();
     const ExampleSet::Word* u = uncovered_.data();
     const ExampleSet::Word* n = negative_.data();
@@ -586,23 +594,34 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
     const bool wide = wideCounting_;
     const int wordCount = cover.wordCount();
     const int blockedWords = wide ? wordCount : 0;
+    const int pu = starPos_[static_cast<size_t>(i)];
+    const int pn = starNeg_[static_cast<size_t>(i)];
+    // A cover with examples enough to touch most blocks is counted on every
+    // block, without listing its words.
+    const bool denseBlocks = wide && static_cast<size_t>(pu + pn) * 8 >= static_cast<size_t>(wordCount);
+    static const std::vector<int> kNoWords;
+    const std::vector<int>& words = denseBlocks ? kNoWords : StarWords(i);
     const size_t listed = words.size();
-    wordIndexU_.resize(listed);
-    wordsU_.resize(listed);
-    wordsN_.resize(listed);
-    blockIndex_.resize(listed);
-    blocksU_.resize(listed * 8);
-    blocksN_.resize(listed * 8);
+    // The buffers only grow: each pass writes what it reads.
+    const auto atLeast = [](auto& buffer, size_t size) {
+        if (buffer.size() < size)
+            buffer.resize(size);
+    };
+    atLeast(wordIndexU_, listed);
+    atLeast(wordsU_, listed);
+    atLeast(wordsN_, listed);
+    atLeast(blockIndex_, listed);
+    atLeast(blocksU_, listed * 8);
+    atLeast(blocksN_, listed * 8);
     size_t m = 0, blocks = 0;
     int lastBlock = -1;
-    const bool denseBlocks = wide && listed * 8 >= static_cast<size_t>(wordCount);
     if (denseBlocks) {
         // A cover that touches most blocks: every block, made in one
         // straight pass.
         blocks = static_cast<size_t>(wordCount + 7) / 8;
-        blocksU_.resize(std::max(blocksU_.size(), blocks * 8));
-        blocksN_.resize(std::max(blocksN_.size(), blocks * 8));
-        blockIndex_.resize(std::max(blockIndex_.size(), blocks));
+        atLeast(blocksU_, blocks * 8);
+        atLeast(blocksN_, blocks * 8);
+        atLeast(blockIndex_, blocks);
         ExampleSet::Word* bu = blocksU_.data();
         ExampleSet::Word* bn = blocksN_.data();
         for (size_t w = 0; w < static_cast<size_t>(wordCount); ++w) {
@@ -614,9 +633,7 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         for (size_t b = 0; b < blocks; ++b)
             blockIndex_[b] = static_cast<int>(b);
     }
-    const auto firstWord = denseBlocks ? words.end() : words.begin();
-    for (auto it = firstWord; it != words.end(); ++it) {
-        const int w = *it;
+    for (int w : words) {
         const ExampleSet::Word x = coverWords[w] & u[w];
         const ExampleSet::Word y = coverWords[w] & n[w];
         if (w < blockedWords) {
@@ -638,8 +655,6 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         wordsN_[m] = y;
         m += (x | y) != 0;
     }
-    const int pu = starPos_[static_cast<size_t>(i)];
-    const int pn = starNeg_[static_cast<size_t>(i)];
     // Selectors on dense columns without unknown values are counted several
     // at a time in one pass over the words; a negation is the rest of an
     // equality.
@@ -680,7 +695,7 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         const Request& x = live[r];
         const int c = x.candidate;
         // The ranking may have risen since the request was listed.
-        if (r > 0 && RankedOut(x.column, x.entry, i))
+        if (r > 0 && RankedOut(x, i))
             continue;
         if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
             const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
@@ -694,7 +709,7 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
             continue;
         }
         int p = 0, q = 0;
-        index_.CountWith(cover, x.column, x.entry, uncovered_, negative_, p, q, &words);
+        index_.CountWith(cover, x.column, x.entry, uncovered_, negative_, p, q, &StarWords(i));
         candPos_[static_cast<size_t>(c)] = p;
         candNeg_[static_cast<size_t>(c)] = q;
         evaluated_[static_cast<size_t>(c)] = 1;
@@ -707,6 +722,20 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
 {
     const int n = star_.size();
     const int* s = table_.row(seed);
+    const size_t columns = static_cast<size_t>(columns_);
+    withD_.resize(columns);
+    withoutD_.resize(columns);
+    withSeed_.resize(columns);
+    withoutSeed_.resize(columns);
+    for (int a = 0; a < columns_; ++a) {
+        if (a == decision_ || d[a] == 0)
+            continue;
+        const size_t k = static_cast<size_t>(a);
+        withD_[k] = PositivesWith(a, d[a]);
+        withoutD_[k] = negativeCount_ - NegativesWith(a, d[a]);
+        withSeed_[k] = PositivesWith(a, s[a]);
+        withoutSeed_[k] = negativeCount_ - NegativesWith(a, s[a]);
+    }
     // The candidates in SpecializeStar's order, described rather than made.
     cand_.clear();
     for (int i = 0; i < n; ++i)
@@ -743,7 +772,10 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     for (int c = n; c < count; ++c) {
         const Candidate& x = cand_[static_cast<size_t>(c)];
         if (x.kind == kNarrow) {
-            memberRequests_[static_cast<size_t>(x.parent)].push_back({c, x.column, x.entry});
+            const size_t a = static_cast<size_t>(x.column);
+            const bool own = x.entry != d[a];
+            memberRequests_[static_cast<size_t>(x.parent)].push_back(
+                {c, x.column, x.entry, own ? withSeed_[a] : withD_[a], own ? withoutSeed_[a] : withoutD_[a]});
             continue;
         }
         complexScratch_.assign(star_.row(x.parent), star_.row(x.parent) + columns_);

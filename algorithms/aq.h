@@ -107,9 +107,11 @@ private:
     // star complex narrowed by one selector is counted within that complex's
     // coverage, and one that cannot reach the new star is not counted.
     void Advance(const int* d, int seed, bool& stop);
-    // A narrowing candidate to count: its index, column and new entry.
+    // A narrowing candidate to count: its index, column and new entry, the
+    // uncovered positives that satisfy the entry and the negatives that do not.
     struct Request {
         int candidate, column, entry;
+        int positivesWith, negativesWithout;
     };
     // Counts the narrowing candidates of star complex i listed in requests.
     void CountMember(int i, const std::vector<Request>& requests);
@@ -135,7 +137,7 @@ private:
     };
     void ResetRanking(int places);
     void Rank(int pos, int neg);
-    bool RankedOut(int column, int code, int parent) const;
+    bool RankedOut(const Request& request, int parent) const;
     std::vector<RankKey> top_;
     int topPlaces_ = 0;
 
@@ -150,6 +152,9 @@ private:
     std::vector<char> evaluated_;
     std::vector<std::vector<Request>> memberRequests_;
     std::vector<Request> liveRequests_;
+    // Per column, for the entry d[a] and for the seed's own value: the
+    // uncovered positives that satisfy it and the negatives that do not.
+    std::vector<int> withD_, withoutD_, withSeed_, withoutSeed_;
     std::vector<int> live_, memberOrder_;
     std::vector<double> memberBound_;
     std::vector<int> wordIndexU_;
@@ -179,7 +184,10 @@ private:
     ExampleSet uncovered_;  // positive and not yet covered
     ComplexList star_;
     std::vector<ExampleSet> starCover_;
-    std::vector<std::vector<int>> starWords_;  // the non-empty words of each cover
+    // The non-empty words of each cover, listed when first asked for.
+    mutable std::vector<std::vector<int>> starWords_;
+    mutable std::vector<char> starWordsMade_;
+    const std::vector<int>& StarWords(int i) const;
     bool starDropped_ = false;  // every star complex is as DropConditions leaves it
     std::vector<int> starPos_;
     std::vector<int> starNeg_;
