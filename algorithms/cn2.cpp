@@ -297,6 +297,20 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
                               static_cast<size_t>(slots_) +
                           static_cast<size_t>(key_[static_cast<size_t>(k)])];
     }
+    deactivatedAt_.assign(static_cast<size_t>(examples_), std::numeric_limits<int>::max());
+    // Small codes are also kept a byte each, row by row, for the counting passes.
+    if (largest < 256 && columns_ > 0) {
+        smallCodes_.resize(static_cast<size_t>(examples_) * static_cast<size_t>(columns_));
+        columnBytes_.resize(smallCodes_.size());
+        uint8_t* out = smallCodes_.data();
+        for (int k = 0; k < examples_; ++k) {
+            const int* row = table_.row(k);
+            for (int a = 0; a < columns_; ++a) {
+                *out = static_cast<uint8_t>(std::max(row[a], 0));
+                columnBytes_[static_cast<size_t>(a) * static_cast<size_t>(examples_) + static_cast<size_t>(k)] = *out++;
+            }
+        }
+    }
     // With few values in all, the counts of every pair of selectors are kept
     // too, so that a complex of one selector needs no counting pass either.
     const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
@@ -332,6 +346,7 @@ void Cn2Search::Deactivate(const ExampleSet& covered)
         if (active_[static_cast<size_t>(k)]) {
             active_[static_cast<size_t>(k)] = 0;
             --activeCount_;
+            deactivatedAt_[static_cast<size_t>(k)] = static_cast<int>(deactivated_.size());
             deactivated_.push_back(k);
             // The example moves from its decision's active slot to the other one.
             const int* row = table_.row(k);
@@ -354,13 +369,18 @@ void Cn2Search::Deactivate(const ExampleSet& covered)
                 continue;
             const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
             const size_t slots = static_cast<size_t>(slots_);
+            // The example's cells within a selector's rows, worked out once.
+            pairAt_.resize(static_cast<size_t>(columns_));
+            size_t* at = pairAt_.data();
+            for (int a = 0; a < columns_; ++a)
+                at[a] = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0)) * slots +
+                        static_cast<size_t>(activeSlot);
             for (int b = 0; b < columns_; ++b) {
-                int* base = pairCounts_.data() +
-                            static_cast<size_t>(wantedStart_[static_cast<size_t>(b)] + std::max(row[b], 0)) * selectors * slots;
+                int* base = pairCounts_.data() + at[b] / slots * selectors * slots;
                 for (int a = 0; a < columns_; ++a) {
-                    int* cell = base + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0)) * slots;
-                    --cell[activeSlot];
-                    ++cell[activeSlot - 1];
+                    int* cell = base + at[a];
+                    --cell[0];
+                    ++cell[-1];
                 }
             }
         }
@@ -785,12 +805,22 @@ void Cn2Search::FillCover(Member& child) const
             child.cover.resize(size);
         from = parent.cover.data();
     }
-    const int* codes = index_.columnCodes(child.column);
     int* out = child.cover.data();
-    for (size_t i = 0; i < size; ++i) {
-        const int k = from[i];
-        *out = k;
-        out += codes[k] == child.value;
+    if (!columnBytes_.empty() && child.value > 0) {
+        const uint8_t* codes = columnBytes_.data() + static_cast<size_t>(child.column) * static_cast<size_t>(examples_);
+        const uint8_t value = static_cast<uint8_t>(child.value);
+        for (size_t i = 0; i < size; ++i) {
+            const int k = from[i];
+            *out = k;
+            out += codes[k] == value;
+        }
+    } else {
+        const int* codes = index_.columnCodes(child.column);
+        for (size_t i = 0; i < size; ++i) {
+            const int k = from[i];
+            *out = k;
+            out += codes[k] == child.value;
+        }
     }
     child.cover.resize(static_cast<size_t>(out - child.cover.data()));
 }
@@ -878,7 +908,8 @@ void Cn2Search::AssignCountTable(int p, Scratch& sc)
     for (int c = 0; c < columns_; ++c)
         if (c != decision_ && complex[c] != 0) {
             e.conditions.emplace_back(c, complex[c]);
-            e.conditionCodes.push_back(index_.columnCodes(c));
+            e.conditionCodes.push_back(columnBytes_.empty() ? ColumnCodes{index_.columnCodes(c), nullptr}
+                                                            : ColumnCodes{nullptr, columnBytes_.data() + static_cast<size_t>(c) * static_cast<size_t>(examples_)});
             e.plain = e.plain && complex[c] > 0;
         }
     e.cover.clear();
@@ -926,28 +957,54 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
             // they lie closer together.
             const size_t conditionCount = entry->conditions.size();
             const bool byCodes = entry->plain && conditionCount >= 1;
-            const int* const* codes = entry->conditionCodes.data();
+            const auto* codes = entry->conditionCodes.data();
             const auto* wanted = entry->conditions.data();
-            for (size_t i = entry->synced; i < deactivated_.size(); ++i) {
-                const int k = deactivated_[i];
-                if (byCodes) {
-                    size_t held = 0;
-                    while (held < conditionCount && codes[held][k] == wanted[held].second)
-                        ++held;
-                    if (held < conditionCount)
-                        continue;
-                } else if (!std::binary_search(entry->cover.begin(), entry->cover.end(), k)) {
-                    continue;
+            char* dirty = entry->dirty.data();
+            const auto moveInactive = [&](int k) {
+                int* cells = table + key[k];
+                if (!smallCodes_.empty()) {
+                    const uint8_t* row = smallCodes_.data() + static_cast<size_t>(k) * static_cast<size_t>(columns);
+                    for (int c = 0; c < columns; ++c) {
+                        const size_t selector = static_cast<size_t>(start[c]) + row[c];
+                        int* cell = cells + selector * slots;
+                        ++cell[0];
+                        --cell[1];
+                        dirty[selector] = 1;
+                    }
+                    return;
                 }
                 const int* row = table_.row(k);
-                int* cells = table + key[k];
-                char* dirty = entry->dirty.data();
                 for (int c = 0; c < columns; ++c) {
                     const size_t selector = static_cast<size_t>(start[c] + std::max(row[c], 0));
                     int* cell = cells + selector * slots;
                     ++cell[0];
                     --cell[1];
                     dirty[selector] = 1;
+                }
+            };
+            const size_t since = deactivated_.size() - entry->synced;
+            if (since > 0 && entry->cover.size() <= since * std::max<size_t>(conditionCount, 1)) {
+                // Fewer examples covered than gone inactive: the cover is
+                // walked, looking up when each example went inactive.
+                const int* order = deactivatedAt_.data();
+                const int synced = static_cast<int>(entry->synced);
+                const int end = static_cast<int>(deactivated_.size());
+                for (int k : entry->cover)
+                    if (order[k] >= synced && order[k] < end)
+                        moveInactive(k);
+            } else {
+                for (size_t i = entry->synced; i < deactivated_.size(); ++i) {
+                    const int k = deactivated_[i];
+                    if (byCodes) {
+                        size_t held = 0;
+                        while (held < conditionCount && codes[held].at(k) == wanted[held].second)
+                            ++held;
+                        if (held < conditionCount)
+                            continue;
+                    } else if (!std::binary_search(entry->cover.begin(), entry->cover.end(), k)) {
+                        continue;
+                    }
+                    moveInactive(k);
                 }
             }
         } else {
@@ -959,11 +1016,22 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
                     sc.table.assign(selectors * slots, 0);
                 table = sc.table.data();
             }
-            for (int k : covered) {
-                const int* row = table_.row(k);
-                int* cells = table + key[k];
-                for (int c = 0; c < columns; ++c)
-                    ++cells[static_cast<size_t>(start[c] + std::max(row[c], 0)) * slots];
+            if (!smallCodes_.empty()) {
+                const uint8_t* codes = smallCodes_.data();
+                const size_t stride = static_cast<size_t>(columns);
+                for (int k : covered) {
+                    const uint8_t* row = codes + static_cast<size_t>(k) * stride;
+                    int* cells = table + key[k];
+                    for (int c = 0; c < columns; ++c)
+                        ++cells[(static_cast<size_t>(start[c]) + row[c]) * slots];
+                }
+            } else {
+                for (int k : covered) {
+                    const int* row = table_.row(k);
+                    int* cells = table + key[k];
+                    for (int c = 0; c < columns; ++c)
+                        ++cells[static_cast<size_t>(start[c] + std::max(row[c], 0)) * slots];
+                }
             }
         }
         if (entry)

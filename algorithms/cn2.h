@@ -173,13 +173,19 @@ private:
     bool CountsWhole(const Member& m, const int* complex) const;
     void AssignCountTable(int p, Scratch& scratch);
 
+    // The codes of one column, as ints or (when every code is small) bytes.
+    struct ColumnCodes {
+        const int* ints = nullptr;
+        const uint8_t* bytes = nullptr;
+        int at(int k) const { return bytes ? bytes[k] : ints[k]; }
+    };
     // The counts of a complex over every selector, kept from one search to
     // the next and brought up to date with the examples gone inactive since.
     struct CountTable {
         uint64_t hash = 0;
         std::vector<int> complex;
         std::vector<std::pair<int, int>> conditions;  // (column, value) of its selectors
-        std::vector<const int*> conditionCodes;  // the codes of each selector's column
+        std::vector<ColumnCodes> conditionCodes;  // the codes of each selector's column
         bool plain = true;  // whether every selector asks for a value (none for its negation)
         std::vector<int> cover;
         std::vector<int> table;
@@ -194,6 +200,10 @@ private:
     size_t cacheBytes_ = 0;
     uint64_t passStamp_ = 0;
     std::vector<int> deactivated_;  // the examples in the order they went inactive
+    std::vector<size_t> pairAt_;  // scratch of Deactivate
+    std::vector<int> deactivatedAt_;  // per example, its place in deactivated_, or the largest int
+    std::vector<uint8_t> columnBytes_;  // the same codes column by column
+    std::vector<uint8_t> smallCodes_;  // row by row, each code (0 for none) when every code is below 256
     int RunValue(const Run& run, int offset) const;
     void NextDistances(const ComplexList& next, const std::vector<int>& parents, const std::vector<int>& columns);
     void FullDistances();
