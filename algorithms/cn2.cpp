@@ -330,6 +330,11 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
                     ++base[at[static_cast<size_t>(a)] * static_cast<size_t>(slots_)];
             }
         }
+        // Their figures too, where they take little room.
+        if (selectors * selectors <= (size_t(1) << 19)) {
+            pairFigures_.resize(selectors * selectors);
+            pairDirty_.assign(selectors * selectors, 1);
+        }
     }
 }
 
@@ -370,17 +375,25 @@ void Cn2Search::Deactivate(const ExampleSet& covered)
             const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
             const size_t slots = static_cast<size_t>(slots_);
             // The example's cells within a selector's rows, worked out once.
-            pairAt_.resize(static_cast<size_t>(columns_));
+            pairAt_.resize(2 * static_cast<size_t>(columns_));
             size_t* at = pairAt_.data();
-            for (int a = 0; a < columns_; ++a)
-                at[a] = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0)) * slots +
-                        static_cast<size_t>(activeSlot);
+            size_t* selectorOf = at + columns_;
+            for (int a = 0; a < columns_; ++a) {
+                selectorOf[a] = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0));
+                at[a] = selectorOf[a] * slots + static_cast<size_t>(activeSlot);
+            }
             for (int b = 0; b < columns_; ++b) {
-                int* base = pairCounts_.data() + at[b] / slots * selectors * slots;
+                const size_t rowsOf = selectorOf[b] * selectors;
+                int* base = pairCounts_.data() + rowsOf * slots;
                 for (int a = 0; a < columns_; ++a) {
                     int* cell = base + at[a];
                     --cell[0];
                     ++cell[-1];
+                }
+                if (!pairDirty_.empty()) {
+                    char* dirty = pairDirty_.data() + rowsOf;
+                    for (int a = 0; a < columns_; ++a)
+                        dirty[selectorOf[a]] = 1;
                 }
             }
         }
@@ -1054,6 +1067,10 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
     } else if (entry) {
         known = entry->figures.data();
         knownDirty = entry->dirty.data();
+    } else if (pairRows && !pairDirty_.empty()) {
+        const size_t at = static_cast<size_t>(pairRows - pairCounts_.data()) / slots;
+        known = pairFigures_.data() + at;
+        knownDirty = pairDirty_.data() + at;
     }
     size_t nextExcluded = 0;
     for (int a = onlyColumn < 0 ? 0 : onlyColumn; a < (onlyColumn < 0 ? columns_ : onlyColumn + 1); ++a) {

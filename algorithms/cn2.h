@@ -262,6 +262,8 @@ private:
     std::vector<int> key_;
     std::vector<int> baseCounts_;  // per column (from wantedStart_ x slots_), the counts over every example
     std::vector<int> pairCounts_;  // per selector (column, value), the rows of every column over its examples
+    std::vector<Figures> pairFigures_;  // per pair of selectors, as pairCounts_ with one cell a row
+    std::vector<char> pairDirty_;       // per pair of selectors, whether pairFigures_ is out of date
     int largestValue_ = 0;
     std::vector<char> valueWanted_;  // per column (from wantedStart_), the values among active examples
     std::vector<int> wantedStart_;
