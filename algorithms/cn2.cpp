@@ -317,19 +317,10 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
     const size_t pairCells = selectors * selectors * static_cast<size_t>(slots_);
     const size_t upkeep = static_cast<size_t>(columns_) * static_cast<size_t>(columns_);
     if (pairCells <= (size_t(1) << 23) && upkeep <= 4096) {
+        // A selector's rows are counted when first asked for, and brought
+        // up to date with the examples gone inactive since when asked again.
         pairCounts_.assign(pairCells, 0);
-        std::vector<size_t> at(static_cast<size_t>(columns_));
-        for (int k = 0; k < examples_; ++k) {
-            const int* row = table_.row(k);
-            for (int a = 0; a < columns_; ++a)
-                at[static_cast<size_t>(a)] = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0));
-            const size_t slot = static_cast<size_t>(key_[static_cast<size_t>(k)]);
-            for (int b = 0; b < columns_; ++b) {
-                int* base = pairCounts_.data() + at[static_cast<size_t>(b)] * selectors * static_cast<size_t>(slots_) + slot;
-                for (int a = 0; a < columns_; ++a)
-                    ++base[at[static_cast<size_t>(a)] * static_cast<size_t>(slots_)];
-            }
-        }
+        pairSynced_.assign(selectors, -1);
         // Their figures too, where they take little room.
         if (selectors * selectors <= (size_t(1) << 19)) {
             pairFigures_.resize(selectors * selectors);
@@ -369,32 +360,6 @@ void Cn2Search::Deactivate(const ExampleSet& covered)
                         rootDirty_[selector] = 1;
                         rootDirtyList_.push_back(static_cast<int>(selector));
                     }
-            }
-            if (pairCounts_.empty())
-                continue;
-            const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
-            const size_t slots = static_cast<size_t>(slots_);
-            // The example's cells within a selector's rows, worked out once.
-            pairAt_.resize(2 * static_cast<size_t>(columns_));
-            size_t* at = pairAt_.data();
-            size_t* selectorOf = at + columns_;
-            for (int a = 0; a < columns_; ++a) {
-                selectorOf[a] = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0));
-                at[a] = selectorOf[a] * slots + static_cast<size_t>(activeSlot);
-            }
-            for (int b = 0; b < columns_; ++b) {
-                const size_t rowsOf = selectorOf[b] * selectors;
-                int* base = pairCounts_.data() + rowsOf * slots;
-                for (int a = 0; a < columns_; ++a) {
-                    int* cell = base + at[a];
-                    --cell[0];
-                    ++cell[-1];
-                }
-                if (!pairDirty_.empty()) {
-                    char* dirty = pairDirty_.data() + rowsOf;
-                    for (int a = 0; a < columns_; ++a)
-                        dirty[selectorOf[a]] = 1;
-                }
             }
         }
     }
@@ -850,6 +815,64 @@ const int* Cn2Search::PairRows(const Member& m, const int* complex) const
         return nullptr;
     const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
     return pairCounts_.data() + static_cast<size_t>(from + complex[only]) * selectors * static_cast<size_t>(slots_);
+}
+
+void Cn2Search::SyncPairRows(const int* complex)
+{
+    int column = 0;
+    while (column == decision_ || complex[column] == 0)
+        ++column;
+    const int value = complex[column];
+    const size_t b = static_cast<size_t>(wantedStart_[static_cast<size_t>(column)] + value);
+    const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
+    const size_t slots = static_cast<size_t>(slots_);
+    int* rows = pairCounts_.data() + b * selectors * slots;
+    char* dirty = pairDirty_.empty() ? nullptr : pairDirty_.data() + b * selectors;
+    const int* start = wantedStart_.data();
+    const int columns = columns_;
+    // Adds one to the slot at offset from each of example k's selectors.
+    const auto add = [&](int k, int offset, int step) {
+        int* cells = rows + key_[static_cast<size_t>(k)] + offset;
+        if (!smallCodes_.empty()) {
+            const uint8_t* row = smallCodes_.data() + static_cast<size_t>(k) * static_cast<size_t>(columns);
+            for (int c = 0; c < columns; ++c) {
+                const size_t selector = static_cast<size_t>(start[c]) + row[c];
+                cells[selector * slots] += step;
+                if (dirty)
+                    dirty[selector] = 1;
+            }
+            return;
+        }
+        const int* row = table_.row(k);
+        for (int c = 0; c < columns; ++c) {
+            const size_t selector = static_cast<size_t>(start[c] + std::max(row[c], 0));
+            cells[selector * slots] += step;
+            if (dirty)
+                dirty[selector] = 1;
+        }
+    };
+    std::int64_t& synced = pairSynced_[b];
+    const std::int64_t gone = static_cast<std::int64_t>(deactivated_.size());
+    if (synced < 0) {
+        const int* codes = index_.columnCodes(column);
+        for (int k = 0; k < examples_; ++k)
+            if (codes[k] == value)
+                add(k, 0, 1);
+    } else if (synced < gone) {
+        // An example gone inactive since moves from its active slot (one
+        // above its key now) to its inactive one.
+        for (std::int64_t i = synced; i < gone; ++i) {
+            const int k = deactivated_[static_cast<size_t>(i)];
+            const bool has = !columnBytes_.empty()
+                                 ? columnBytes_[static_cast<size_t>(column) * static_cast<size_t>(examples_) + static_cast<size_t>(k)] == value
+                                 : index_.columnCodes(column)[k] == value;
+            if (!has)
+                continue;
+            add(k, 1, -1);
+            add(k, 0, 1);
+        }
+    }
+    synced = gone;
 }
 
 bool Cn2Search::CountsWhole(const Member& m, const int* complex) const
@@ -1404,8 +1427,11 @@ const std::vector<Cn2Search::Run>* Cn2Search::BuildRuns(std::vector<Run>& runs)
     }
     // The complexes are specialised independently; their runs join in beam order.
     ++passStamp_;
-    for (int p : work)
+    for (int p : work) {
         AssignCountTable(p, scratch_[static_cast<size_t>(p)]);
+        if (PairRows(members_[static_cast<size_t>(p)], beam_.row(p)))
+            SyncPairRows(beam_.row(p));
+    }
     // Threads pay off only for large covers.
     std::int64_t effort = 0;
     for (int p : work) {

@@ -170,6 +170,8 @@ private:
     /// replace a best complex of significance bestSignificance.
     bool CannotImprove(double bestSignificance);
     const int* PairRows(const Member& m, const int* complex) const;
+    /// Brings the pair-count rows of a complex of one selector up to date.
+    void SyncPairRows(const int* complex);
     bool CountsWhole(const Member& m, const int* complex) const;
     void AssignCountTable(int p, Scratch& scratch);
 
@@ -200,7 +202,6 @@ private:
     size_t cacheBytes_ = 0;
     uint64_t passStamp_ = 0;
     std::vector<int> deactivated_;  // the examples in the order they went inactive
-    std::vector<size_t> pairAt_;  // scratch of Deactivate
     std::vector<int> deactivatedAt_;  // per example, its place in deactivated_, or the largest int
     std::vector<uint8_t> columnBytes_;  // the same codes column by column
     std::vector<uint8_t> smallCodes_;  // row by row, each code (0 for none) when every code is below 256
@@ -262,6 +263,7 @@ private:
     std::vector<int> key_;
     std::vector<int> baseCounts_;  // per column (from wantedStart_ x slots_), the counts over every example
     std::vector<int> pairCounts_;  // per selector (column, value), the rows of every column over its examples
+    std::vector<std::int64_t> pairSynced_;  // per selector, deactivated_ entries applied to its rows, or -1 before counting
     std::vector<Figures> pairFigures_;  // per pair of selectors, as pairCounts_ with one cell a row
     std::vector<char> pairDirty_;       // per pair of selectors, whether pairFigures_ is out of date
     int largestValue_ = 0;
