@@ -830,37 +830,36 @@ void Cn2Search::SyncPairRows(const int* complex)
     char* dirty = pairDirty_.empty() ? nullptr : pairDirty_.data() + b * selectors;
     const int* start = wantedStart_.data();
     const int columns = columns_;
-    // Adds one to the slot at offset from each of example k's selectors.
-    const auto add = [&](int k, int offset, int step) {
-        int* cells = rows + key_[static_cast<size_t>(k)] + offset;
-        if (!smallCodes_.empty()) {
-            const uint8_t* row = smallCodes_.data() + static_cast<size_t>(k) * static_cast<size_t>(columns);
-            for (int c = 0; c < columns; ++c) {
-                const size_t selector = static_cast<size_t>(start[c]) + row[c];
-                cells[selector * slots] += step;
-                if (dirty)
-                    dirty[selector] = 1;
-            }
-            return;
-        }
-        const int* row = table_.row(k);
-        for (int c = 0; c < columns; ++c) {
-            const size_t selector = static_cast<size_t>(start[c] + std::max(row[c], 0));
-            cells[selector * slots] += step;
+    // Counts example k at each of its selectors, or (moving) moves it from
+    // its active slot (one above its key now) to its inactive one.
+    const auto add = [&](int k, bool moving) {
+        int* cells = rows + key_[static_cast<size_t>(k)];
+        const auto at = [&](size_t selector) {
+            int* cell = cells + selector * slots;
+            ++cell[0];
+            if (moving)
+                --cell[1];
             if (dirty)
                 dirty[selector] = 1;
+        };
+        if (!smallCodes_.empty()) {
+            const uint8_t* row = smallCodes_.data() + static_cast<size_t>(k) * static_cast<size_t>(columns);
+            for (int c = 0; c < columns; ++c)
+                at(static_cast<size_t>(start[c]) + row[c]);
+        } else {
+            const int* row = table_.row(k);
+            for (int c = 0; c < columns; ++c)
+                at(static_cast<size_t>(start[c] + std::max(row[c], 0)));
         }
     };
     std::int64_t& synced = pairSynced_[b];
     const std::int64_t gone = static_cast<std::int64_t>(deactivated_.size());
     if (synced < 0) {
-        const int* codes = index_.columnCodes(column);
-        for (int k = 0; k < examples_; ++k)
-            if (codes[k] == value)
-                add(k, 0, 1);
+        std::vector<int> examples;
+        index_.AppendExamples(column, value, examples);
+        for (int k : examples)
+            add(k, false);
     } else if (synced < gone) {
-        // An example gone inactive since moves from its active slot (one
-        // above its key now) to its inactive one.
         for (std::int64_t i = synced; i < gone; ++i) {
             const int k = deactivated_[static_cast<size_t>(i)];
             const bool has = !columnBytes_.empty()
@@ -868,8 +867,7 @@ void Cn2Search::SyncPairRows(const int* complex)
                                  : index_.columnCodes(column)[k] == value;
             if (!has)
                 continue;
-            add(k, 1, -1);
-            add(k, 0, 1);
+            add(k, true);
         }
     }
     synced = gone;
