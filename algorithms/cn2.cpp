@@ -1017,7 +1017,8 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
                 }
             };
             const size_t since = deactivated_.size() - entry->synced;
-            if (since > 0 && entry->cover.size() <= since * std::max<size_t>(conditionCount, 1)) {
+            // A look at the codes mostly ends at the first selector; a search in the cover takes several steps.
+            if (since > 0 && entry->cover.size() <= since * (byCodes ? 1 : 8)) {
                 // Fewer examples covered than gone inactive: the cover is
                 // walked, looking up when each example went inactive.
                 const int* order = deactivatedAt_.data();
