@@ -298,17 +298,22 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
                           static_cast<size_t>(key_[static_cast<size_t>(k)])];
     }
     deactivatedAt_.assign(static_cast<size_t>(examples_), std::numeric_limits<int>::max());
-    // Small codes are also kept a byte each, row by row, for the counting passes.
+    // Small codes are also kept a byte each, row by row for the counting
+    // passes and column by column for thinning covers.
     if (largest < 256 && columns_ > 0) {
         smallCodes_.resize(static_cast<size_t>(examples_) * static_cast<size_t>(columns_));
-        columnBytes_.resize(smallCodes_.size());
         uint8_t* out = smallCodes_.data();
         for (int k = 0; k < examples_; ++k) {
             const int* row = table_.row(k);
-            for (int a = 0; a < columns_; ++a) {
-                *out = static_cast<uint8_t>(std::max(row[a], 0));
-                columnBytes_[static_cast<size_t>(a) * static_cast<size_t>(examples_) + static_cast<size_t>(k)] = *out++;
-            }
+            for (int a = 0; a < columns_; ++a)
+                *out++ = static_cast<uint8_t>(std::max(row[a], 0));
+        }
+        columnBytes_.resize(smallCodes_.size());
+        out = columnBytes_.data();
+        for (int a = 0; a < columns_; ++a) {
+            const int* codes = index_.columnCodes(a);
+            for (int k = 0; k < examples_; ++k)
+                *out++ = static_cast<uint8_t>(std::max(codes[k], 0));
         }
     }
     // With few values in all, the counts of every pair of selectors are kept
