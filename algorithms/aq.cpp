@@ -105,6 +105,7 @@ VELTRANE_AQ_WIDE_TARGET inline void CountSetsWide(const ExampleSet::Word* u, con
                                                   int* countU, int* countN)
 {
     __m512i cu[kSets], cn[kSets];
+#pragma GCC unroll 8
     for (int g = 0; g < kSets; ++g) {
         cu[g] = _mm512_setzero_si512();
         cn[g] = _mm512_setzero_si512();
@@ -116,6 +117,7 @@ VELTRANE_AQ_WIDE_TARGET inline void CountSetsWide(const ExampleSet::Word* u, con
         const __m512i x = _mm512_loadu_si512(u + 8 * j);
         const __m512i y = _mm512_loadu_si512(n + 8 * j);
         const size_t w = static_cast<size_t>(at[j]) * 8;
+#pragma GCC unroll 8
         for (int g = 0; g < kSets; ++g) {
             const __m512i s = _mm512_loadu_si512(sets[g] + w);
             cu[g] = _mm512_add_epi64(cu[g], _mm512_popcnt_epi64(_mm512_and_si512(x, s)));
@@ -127,6 +129,7 @@ VELTRANE_AQ_WIDE_TARGET inline void CountSetsWide(const ExampleSet::Word* u, con
         const __m512i y = _mm512_loadu_si512(n + 8 * whole);
         const size_t w = static_cast<size_t>(at[whole]) * 8;
         const __mmask8 mask = static_cast<__mmask8>((1u << (wordCount - w)) - 1);
+#pragma GCC unroll 8
         for (int g = 0; g < kSets; ++g) {
             const __m512i s = _mm512_maskz_loadu_epi64(mask, sets[g] + w);
             cu[g] = _mm512_add_epi64(cu[g], _mm512_popcnt_epi64(_mm512_and_si512(x, s)));
