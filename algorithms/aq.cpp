@@ -105,6 +105,7 @@ VELTRANE_AQ_WIDE_TARGET inline void CountSetsWide(const ExampleSet::Word* u, con
                                                   int* countU, int* countN)
 {
     __m512i cu[kSets], cn[kSets];
+#pragma GCC unroll 8
     for (int g = 0; g < kSets; ++g) {
         cu[g] = _mm512_setzero_si512();
         cn[g] = _mm512_setzero_si512();
@@ -116,6 +117,7 @@ VELTRANE_AQ_WIDE_TARGET inline void CountSetsWide(const ExampleSet::Word* u, con
         const __m512i x = _mm512_loadu_si512(u + 8 * j);
         const __m512i y = _mm512_loadu_si512(n + 8 * j);
         const size_t w = static_cast<size_t>(at[j]) * 8;
+#pragma GCC unroll 8
         for (int g = 0; g < kSets; ++g) {
             const __m512i s = _mm512_loadu_si512(sets[g] + w);
             cu[g] = _mm512_add_epi64(cu[g], _mm512_popcnt_epi64(_mm512_and_si512(x, s)));
@@ -127,6 +129,7 @@ VELTRANE_AQ_WIDE_TARGET inline void CountSetsWide(const ExampleSet::Word* u, con
         const __m512i y = _mm512_loadu_si512(n + 8 * whole);
         const size_t w = static_cast<size_t>(at[whole]) * 8;
         const __mmask8 mask = static_cast<__mmask8>((1u << (wordCount - w)) - 1);
+#pragma GCC unroll 8
         for (int g = 0; g < kSets; ++g) {
             const __m512i s = _mm512_maskz_loadu_epi64(mask, sets[g] + w);
             cu[g] = _mm512_add_epi64(cu[g], _mm512_popcnt_epi64(_mm512_and_si512(x, s)));
@@ -575,13 +578,50 @@ bool AqSearch::RankedOut(const Request& request, int parent) const
     return worst.clean || static_cast<double>(pos) / neg < worst.value;
 }
 
+int AqSearch::Twin(const Request& x, int i) const
+{
+    // Parent i is the one selector (b, f) and x adds (a, d[a]): the same
+    // complex is parent j = (a, d[a]) with (b, d[b]) added, when f is d[b].
+    const int b = starSingle_[static_cast<size_t>(i)];
+    const int a = x.column;
+    if (b < 0 || a == b || star_.row(i)[b] != d_[b] || x.entry != d_[a])
+        return -1;
+    const int j = twinParent_[static_cast<size_t>(a)];
+    // Column b's candidates leave out parent i alone, so j's is at this place.
+    if (j < 0 || j == i || skipCount_[static_cast<size_t>(b)] != 1)
+        return -1;
+    const int c = candStart_[static_cast<size_t>(b)] + j - (i < j ? 1 : 0);
+    if (c < 0 || c >= static_cast<int>(cand_.size()))
+        return -1;
+    const Candidate& twin = cand_[static_cast<size_t>(c)];
+    if (twin.parent != j || twin.column != b || twin.entry != d_[b] || twin.kind != kNarrow)
+        return -1;
+    return c;
+}
+
 void AqSearch::CountMember(int i, const std::vector<Request>& requests)
 {
     std::vector<Request>& live = liveRequests_;
     live.clear();
-    for (const Request& x : requests)
+    const bool single = starSingle_[static_cast<size_t>(i)] >= 0;
+    for (const Request& x : requests) {
+        if (single) {
+            const int twin = Twin(x, i);
+            if (twin >= 0 && memberDone_[static_cast<size_t>(cand_[static_cast<size_t>(twin)].parent)]) {
+                // Counted already, or ranked out then and so now.
+                if (evaluated_[static_cast<size_t>(twin)]) {
+                    const size_t c = static_cast<size_t>(x.candidate), t = static_cast<size_t>(twin);
+                    candPos_[c] = candPos_[t];
+                    candNeg_[c] = candNeg_[t];
+                    evaluated_[c] = 1;
+                    Rank(candPos_[c], candNeg_[c]);
+                }
+                continue;
+            }
+        }
         if (!RankedOut(x, i))
             live.push_back(x);
+    }
     if (live.empty())
         return;
     const ExampleSet& cover = starCover_[static_cast<size_t>(i)];
@@ -740,20 +780,46 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     cand_.clear();
     for (int i = 0; i < n; ++i)
         cand_.push_back({i, -1, 0, kCopy});
+    candStart_.resize(columns);
+    skipCount_.resize(columns);
     for (int a = 0; a < columns_; ++a) {
         if (a == decision_ || d[a] == 0)
             continue;
+        candStart_[static_cast<size_t>(a)] = static_cast<int>(cand_.size());
+        int skipped = 0;
         for (int i = 0; i < n; ++i) {
             const int entry = star_.row(i)[a];
-            if (entry == d[a])
+            if (entry == d[a]) {
+                ++skipped;
                 continue;
+            }
             const int next = entry < 0 && d[a] < 0 ? s[a] : d[a];
             // A new selector, or a negation replaced by a value it allows:
             // either way the parent's coverage narrowed by the new entry.
             const bool narrow = entry == 0 || (entry < 0 && next > 0 && next != -entry);
             cand_.push_back({i, a, next, narrow ? kNarrow : kOther});
         }
+        skipCount_[static_cast<size_t>(a)] = skipped;
     }
+    starSingle_.assign(static_cast<size_t>(n), -1);
+    twinParent_.assign(columns, -1);
+    for (int i = 0; i < n; ++i) {
+        const int* row = star_.row(i);
+        int single = -1, conditions = 0;
+        for (int a = 0; a < columns_ && conditions < 2; ++a)
+            if (a != decision_ && row[a] != 0) {
+                single = a;
+                ++conditions;
+            }
+        if (conditions != 1)
+            continue;
+        starSingle_[static_cast<size_t>(i)] = single;
+        int& twin = twinParent_[static_cast<size_t>(single)];
+        if (twin < 0 && row[single] == d[single])
+            twin = i;
+    }
+    memberDone_.assign(static_cast<size_t>(n), 0);
+    d_ = d;
     const int count = static_cast<int>(cand_.size());
     candPos_.assign(static_cast<size_t>(count), 0);
     candNeg_.assign(static_cast<size_t>(count), 0);
@@ -798,8 +864,10 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     std::stable_sort(memberOrder_.begin(), memberOrder_.end(), [this](int a, int b) {
         return memberBound_[static_cast<size_t>(a)] > memberBound_[static_cast<size_t>(b)];
     });
-    for (int i : memberOrder_)
+    for (int i : memberOrder_) {
         CountMember(i, memberRequests_[static_cast<size_t>(i)]);
+        memberDone_[static_cast<size_t>(i)] = 1;
+    }
 
     // The candidates not counted rank below the new star's last place, so
     // choosing among the counted ones, in their order, gives the same star.

@@ -152,6 +152,18 @@ private:
     std::vector<char> evaluated_;
     std::vector<std::vector<Request>> memberRequests_;
     std::vector<Request> liveRequests_;
+    // A complex of two selectors comes up from each of its two one-selector
+    // parents; the second time it takes the counts of the first. Per star
+    // complex: its only selector's column (-1: not one selector) and whether
+    // its candidates are counted; per column: where its candidates start,
+    // how many star complexes it leaves out, and the star complex that is
+    // the single selector d[a] (-1: none).
+    std::vector<int> starSingle_;
+    std::vector<char> memberDone_;
+    std::vector<int> candStart_, skipCount_, twinParent_;
+    const int* d_ = nullptr;
+    // The candidate that is the same complex as x from parent i, -1 when there is none known.
+    int Twin(const Request& x, int i) const;
     // Per column, for the entry d[a] and for the seed's own value: the
     // uncovered positives that satisfy it and the negatives that do not.
     std::vector<int> withD_, withoutD_, withSeed_, withoutSeed_;

@@ -163,6 +163,33 @@ TEST(LearnFast, AqMatchesTheReferenceOnRandomTables)
     EXPECT_LT(endless, runs / 2);
 }
 
+// Many columns and few values: the first star holds many one-selector
+// complexes, so most two-selector candidates come up from both of their
+// parents, and a narrow star ranks many of them out.
+TEST(LearnFast, AqMatchesTheReferenceOnWideTables)
+{
+    std::mt19937 rng(77);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int examples = 20 + static_cast<int>(rng() % 60);
+        dTable t = RandomTable(rng, examples, 8 + static_cast<int>(rng() % 9), 2 + static_cast<int>(rng() % 2), 2);
+        ConsistencyResult r = CheckConsistency(t);
+        if (r.inconsistent()) {
+            NullSink sink;
+            dTable clean;
+            clean.LoadTable(ConflictFreeText(t, r.conflicts), sink);
+            t = clean;
+        }
+        t.maxStar = 1 + static_cast<int>(rng() % 4);
+        TableOptions o;
+        o.allowNegation = rng() % 2;
+        o.dropDuringGeneration = rng() % 2;
+        RecordingSink sink;
+        RuleList fast = LearnAq(t, o, sink);
+        reference::Rules slow = reference::LearnAq(t, o);
+        ExpectSameRules(slow, fast, "trial " + std::to_string(trial));
+    }
+}
+
 TEST(LearnFast, Cn2MatchesTheReferenceOnRandomTables)
 {
     std::mt19937 rng(99);
