@@ -72,6 +72,18 @@ void ExpectSameRules(const reference::Rules& want, const RuleList& got, const st
     }
 }
 
+// The table as a user leaves it before AQ: its conflicting examples removed.
+dTable WithoutConflicts(dTable t)
+{
+    ConsistencyResult r = CheckConsistency(t);
+    if (!r.inconsistent())
+        return t;
+    NullSink sink;
+    dTable clean;
+    clean.LoadTable(ConflictFreeText(t, r.conflicts), sink);
+    return clean;
+}
+
 }  // namespace
 
 TEST(LearnCoverage, BitSetsAgreeWithCoversOnRandomComplexes)
@@ -135,15 +147,8 @@ TEST(LearnFast, AqMatchesTheReferenceOnRandomTables)
                                2 + static_cast<int>(rng() % 3), trial % 10 == 0 ? 70 : 0);
         // Conflicting examples are removed, as a user would before AQ;
         // every fifth table keeps them to exercise the endless-loop check.
-        if (trial % 5 != 0) {
-            ConsistencyResult r = CheckConsistency(t);
-            if (r.inconsistent()) {
-                NullSink sink;
-                dTable clean;
-                clean.LoadTable(ConflictFreeText(t, r.conflicts), sink);
-                t = clean;
-            }
-        }
+        if (trial % 5 != 0)
+            t = WithoutConflicts(t);
         t.maxStar = static_cast<int>(rng() % 6) - 1;
         TableOptions o;
         o.allowNegation = rng() % 2;
@@ -172,13 +177,7 @@ TEST(LearnFast, AqMatchesTheReferenceOnWideTables)
     for (int trial = 0; trial < 40; ++trial) {
         const int examples = 20 + static_cast<int>(rng() % 60);
         dTable t = RandomTable(rng, examples, 8 + static_cast<int>(rng() % 9), 2 + static_cast<int>(rng() % 2), 2);
-        ConsistencyResult r = CheckConsistency(t);
-        if (r.inconsistent()) {
-            NullSink sink;
-            dTable clean;
-            clean.LoadTable(ConflictFreeText(t, r.conflicts), sink);
-            t = clean;
-        }
+        t = WithoutConflicts(t);
         t.maxStar = 1 + static_cast<int>(rng() % 4);
         TableOptions o;
         o.allowNegation = rng() % 2;
