@@ -19,7 +19,11 @@ source ./scripts/deps.sh
 install_missing cmake g++ make libgtest-dev libbenchmark-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev xvfb xauth pkgconf
 
 jobs=2
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_GUI=ON -DVELTRANE_SANITIZE=OFF >/dev/null
+# The tests need the optimized code but not its debug information, which
+# costs a fifth of the build time; the sanitizer build keeps line tables for
+# its reports.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  -DVELTRANE_GUI=ON -DVELTRANE_SANITIZE=OFF >/dev/null
 cmake --build build -j"$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 if [ "$long" = 1 ]; then
@@ -38,8 +42,8 @@ g++ -std=c++20 examples/linking/main.cpp -o build/linking/learn_and_test_pc \
   $(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --cflags --libs veltrane)
 build/linking/learn_and_test_pc examples/golf.d | grep -q '^error rate: '
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTRANE_SANITIZE=ON -DVELTRANE_GUI=OFF \
-  -DVELTRANE_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DVELTRANE_SANITIZE=ON \
+  -DVELTRANE_GUI=OFF -DVELTRANE_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
 
