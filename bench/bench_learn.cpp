@@ -29,53 +29,33 @@ const dTable& Table(int examples, int attributes = 15)
     return it->second;
 }
 
-void BM_LearnAq(benchmark::State& state)
-{
-    const dTable& t = Table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    NullSink sink;
-    int rules = 0;
-    for (auto _ : state) {
-        RuleList r = LearnAq(t, TableOptions{}, sink);
-        rules = r.size();
-        benchmark::DoNotOptimize(r);
-    }
-    state.counters["rules"] = rules;
-}
-BENCHMARK(BM_LearnAq)->Args({1000, 15})->Args({10000, 15})->Args({10000, 20})->Args({100000, 15})
-    ->Unit(benchmark::kMillisecond);
-
-// The same with a progress hook listening, as the desktop program runs it:
-// the concepts are still learned side by side.
-void BM_LearnAqHooked(benchmark::State& state)
+// AQ on a generated table; with `hooked`, a progress hook listens, as the
+// desktop program runs it (the concepts are still learned side by side).
+void LearnAqOn(benchmark::State& state, bool hooked)
 {
     const dTable& t = Table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     NullSink sink;
     int rules = 0;
     for (auto _ : state) {
         StopFlag hook;
-        RuleList r = LearnAq(t, TableOptions{}, sink, &hook);
+        RuleList r = LearnAq(t, TableOptions{}, sink, hooked ? &hook : nullptr);
         rules = r.size();
         benchmark::DoNotOptimize(r);
     }
     state.counters["rules"] = rules;
 }
+
+void BM_LearnAq(benchmark::State& state) { LearnAqOn(state, false); }
+BENCHMARK(BM_LearnAq)->Args({1000, 15})->Args({10000, 15})->Args({10000, 20})->Args({100000, 15})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LearnAqHooked(benchmark::State& state) { LearnAqOn(state, true); }
 BENCHMARK(BM_LearnAqHooked)->Args({10000, 15})->Args({100000, 15})->Unit(benchmark::kMillisecond);
 
 // Many columns: the first specialisation of every seed weighs a star of
 // one complex per differing column against each of those columns.
 // (10,000 examples x 1,000 columns should learn in under 10 s.)
-void BM_LearnAqWide(benchmark::State& state)
-{
-    const dTable& t = Table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    NullSink sink;
-    int rules = 0;
-    for (auto _ : state) {
-        RuleList r = LearnAq(t, TableOptions{}, sink);
-        rules = r.size();
-        benchmark::DoNotOptimize(r);
-    }
-    state.counters["rules"] = rules;
-}
+void BM_LearnAqWide(benchmark::State& state) { LearnAqOn(state, false); }
 BENCHMARK(BM_LearnAqWide)->Args({2000, 200})->Args({10000, 200})->Args({10000, 1000})->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
