@@ -49,8 +49,7 @@ Outcome<RuleModel> Learn(bool aq, const Dataset& data, const LearnOptions& optio
     // With noise tolerance, AQ settles conflicts itself, and fills unknown
     // values where each column has a known one.
     const bool tolerant = aq && options.table.learners.aqNoiseStrength != 0;
-    const dTable table = data.ToTable(options.maxStar);
-    if (data.hasUnknowns() && !(tolerant && CanFillUnknowns(table)))
+    if (data.hasUnknowns() && !tolerant)
         return Refused<RuleModel>(MessageKind::Error, StringText(msg::kHasUnknowns));
     if (data.empty() || data.columns() < 1 || data.rows() < 1)
         return Refused<RuleModel>(MessageKind::Error, StringText(msg::kTableErrorsLearn));
@@ -59,6 +58,9 @@ Outcome<RuleModel> Learn(bool aq, const Dataset& data, const LearnOptions& optio
     if (aq && data.inconsistent() && !tolerant)
         return Refused<RuleModel>(MessageKind::Warning, StringText(msg::kInconsistent));
 
+    const dTable table = data.ToTable(options.maxStar);
+    if (data.hasUnknowns() && !CanFillUnknowns(table))
+        return Refused<RuleModel>(MessageKind::Error, StringText(msg::kHasUnknowns));
     CollectingSink sink;
     // What would not read back as rule text is refused before learning.
     if (!CanWriteRulesOf(table, aq && options.table.allowNegation, sink))
