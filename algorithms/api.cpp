@@ -4,6 +4,7 @@
 #include "veltrane/algorithms/aq_noise.h"
 #include "veltrane/algorithms/cn2.h"
 #include "veltrane/algorithms/learning.h"
+#include "veltrane/algorithms/rule_learners.h"
 #include "veltrane/algorithms/simplify.h"
 
 namespace veltrane {
@@ -44,43 +45,102 @@ Outcome<T> Stopped()
     return out;
 }
 
-Outcome<RuleModel> Learn(bool aq, const Dataset& data, const LearnOptions& options, Progress* progress)
+// Whether every column but the decision holds a known value: noise-tolerant
+// AQ then fills the unknown ones.
+bool CanFillUnknowns(const Dataset& data)
 {
+    for (int c = 0; c < data.columns(); ++c) {
+        if (c == data.decisionColumn())
+            continue;
+        bool unknown = false, known = false;
+        for (int r = 0; r < data.rows() && !(unknown && known); ++r)
+            (data.code(r, c) == 0 ? unknown : known) = true;
+        if (unknown && !known)
+            return false;
+    }
+    return true;
+}
+
+// The refusal that stops learner before it learns from data, if any; the
+// order of the checks is the order in which a window reports them.
+std::optional<Message> Refusal(Learner learner, const Dataset& data, const LearnOptions& options,
+                               bool withoutExamplesRefused)
+{
+    if (learner != Learner::Aq && learner != Learner::Cn2) {
+        if (data.empty() || data.columns() < 1 || data.rows() < 1)
+            return Message{MessageKind::Error, StringText(msg::kTableErrorsLearn)};
+        return std::nullopt;
+    }
+    const bool aq = learner == Learner::Aq;
     // With noise tolerance, AQ settles conflicts itself, and fills unknown
     // values where each column has a known one.
     const bool tolerant = aq && options.table.learners.aqNoiseStrength != 0;
-    if (data.hasUnknowns() && !tolerant)
-        return Refused<RuleModel>(MessageKind::Error, StringText(msg::kHasUnknowns));
-    if (data.empty() || data.columns() < 1 || data.rows() < 1)
-        return Refused<RuleModel>(MessageKind::Error, StringText(msg::kTableErrorsLearn));
+    if (data.hasUnknowns() && !(tolerant && CanFillUnknowns(data)))
+        return Message{MessageKind::Error, StringText(msg::kHasUnknowns)};
+    if (data.empty() || data.columns() < 1 || (withoutExamplesRefused && data.rows() < 1))
+        return Message{MessageKind::Error, StringText(msg::kTableErrorsLearn)};
     // The dataset knows its conflicts, so AQ never learns from a conflicting
     // table, whether or not the caller ran the consistency check.
     if (aq && data.inconsistent() && !tolerant)
-        return Refused<RuleModel>(MessageKind::Warning, StringText(msg::kInconsistent));
-
-    const dTable table = data.ToTable(options.maxStar);
-    if (data.hasUnknowns() && !CanFillUnknowns(table))
-        return Refused<RuleModel>(MessageKind::Error, StringText(msg::kHasUnknowns));
+        return Message{MessageKind::Warning, StringText(msg::kInconsistent)};
+    // What would not read back as rule text is refused before learning; only
+    // AQ writes negated conditions, and only when negation is allowed.
     CollectingSink sink;
-    // What would not read back as rule text is refused before learning.
-    if (!CanWriteRulesOf(table, aq && options.table.allowNegation, sink))
-        return Refused<RuleModel>(sink);
-    RuleList rules = tolerant ? LearnAqNoiseTolerant(table, options.table, sink, progress)
-                     : aq     ? LearnAq(table, options.table, sink, progress)
-                              : LearnCn2(table, options.table, sink, progress);
+    if (!CanWriteRulesOf(data.schema(), aq && options.table.allowNegation, sink))
+        return sink.shown.back();
+    return std::nullopt;
+}
+
+Outcome<RuleModel> LearnModel(Learner learner, const Dataset& data, const LearnOptions& options, Progress* progress,
+                              const LearnHooks& hooks, bool withoutExamplesRefused)
+{
+    if (std::optional<Message> refusal = Refusal(learner, data, options, withoutExamplesRefused))
+        return Outcome<RuleModel>(std::move(*refusal));
+    if (hooks.started)
+        hooks.started();
+    CollectingSink collected;
+    MessageSink& notes = hooks.notes ? *hooks.notes : collected;
+    // A stopped run keeps the notes it met.
+    const auto stopped = [&collected]() {
+        Outcome<RuleModel> out = Stopped<RuleModel>();
+        out.notes = std::move(collected.shown);
+        return out;
+    };
+    const dTable table = data.ToTable(options.maxStar);
+    RuleList rules;
+    switch (learner) {
+    case Learner::Aq:
+        rules = options.table.learners.aqNoiseStrength != 0 ? LearnAqNoiseTolerant(table, options.table, notes, progress)
+                                                            : LearnAq(table, options.table, notes, progress);
+        break;
+    case Learner::Cn2:
+        rules = LearnCn2(table, options.table, notes, progress);
+        break;
+    case Learner::Cn2Standard:
+    case Learner::Cn2StandardUnordered:
+    case Learner::Ripper: {
+        std::optional<RuleList> learned = LearnRules(learner, table, options.table, progress);
+        if (!learned)
+            return stopped();
+        rules = std::move(*learned);
+        break;
+    }
+    }
     if (progress && progress->stopped())
-        return Stopped<RuleModel>();
-    if (options.table.absorption) {
-        rules = Absorb(rules, table, !aq, progress);
+        return stopped();
+    // The learners beside AQ and CN2 prune their rules themselves.
+    if ((learner == Learner::Aq || learner == Learner::Cn2) && options.table.absorption) {
+        // Absorption is unordered for AQ; CN2's default rule is protected.
+        rules = Absorb(rules, table, learner == Learner::Cn2, progress);
         if (progress && progress->stopped())
-            return Stopped<RuleModel>();
+            return stopped();
     }
     RuleModel model;
     model.schema = data.sharedSchema();
     model.unordered = UnorderedAsWritten(rules, data.decisionColumn());
     model.rules = std::move(rules);
     Outcome<RuleModel> out(std::move(model));
-    out.notes = std::move(sink.shown);
+    out.notes = std::move(collected.shown);
     return out;
 }
 
@@ -114,14 +174,20 @@ Outcome<RuleSet> ReadRules(const std::string& text)
     return out;
 }
 
+Outcome<RuleModel> Learn(Learner learner, const Dataset& data, const LearnOptions& options, Progress* progress,
+                         const LearnHooks& hooks)
+{
+    return LearnModel(learner, data, options, progress, hooks, false);
+}
+
 Outcome<RuleModel> LearnAq(const Dataset& data, const LearnOptions& options, Progress* progress)
 {
-    return Learn(true, data, options, progress);
+    return LearnModel(Learner::Aq, data, options, progress, {}, true);
 }
 
 Outcome<RuleModel> LearnCn2(const Dataset& data, const LearnOptions& options, Progress* progress)
 {
-    return Learn(false, data, options, progress);
+    return LearnModel(Learner::Cn2, data, options, progress, {}, true);
 }
 
 Outcome<RuleModel> CodeRuleSet(const RuleSet& rules, const Dataset& data)

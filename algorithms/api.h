@@ -4,6 +4,7 @@
 // the message a window would show; nothing here shows a message itself.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,11 @@ private:
     std::variant<T, Message> value_;
 };
 
+/// The learners: AQ and CN2 as they have always been, and beside them CN2
+/// with the likelihood-ratio test (an ordered list or an unordered set) and
+/// the RIPPER-style learner (see rule_learners.h).
+enum class Learner { Aq, Cn2, Cn2Standard, Cn2StandardUnordered, Ripper };
+
 /// The settings of learning: the table settings the Defaults dialog edits.
 struct LearnOptions {
     TableOptions table;
@@ -69,6 +75,25 @@ Outcome<RuleSet> ReadRules(const std::string& text);
 
 /// A progress hook, where given, hears how far the work is and may stop it:
 /// the outcome is then `stopped`, without a result.
+
+/// What a front end may add to a learning run besides its settings.
+struct LearnHooks {
+    /// Called once every refusal is past, right before learning begins: a
+    /// front end takes its start time there, or opens the window of the result.
+    std::function<void()> started;
+    /// Hears the notes as they arise; without it the outcome collects them.
+    MessageSink* notes = nullptr;
+};
+
+/// Rules learned from data by learner, the one procedure behind every front
+/// end. AQ and CN2 refuse as LearnAq and LearnCn2 do, except that a dataset
+/// without examples is learned from and gives no rule (an empty part of a
+/// split). The other learners refuse only a dataset without columns or
+/// examples: they learn from unknown values and conflicting examples and
+/// prune their rules themselves, without the simplification settings, whose
+/// learner options must be valid (CheckLearnerOptions).
+Outcome<RuleModel> Learn(Learner learner, const Dataset& data, const LearnOptions& options = {},
+                         Progress* progress = nullptr, const LearnHooks& hooks = {});
 
 /// Unordered rules learned by AQ. Refused for a dataset with unknown values,
 /// without examples, or with conflicting examples; absorption follows when

@@ -439,19 +439,28 @@ private:
     SharedProgress& shared_;
 };
 
-// Whether a learned text holds a rule besides its comment lines.
-bool HasRules(const std::string& text)
+// The rule set that the text of the learned rules loads as. Where every name
+// and value reads back as itself (the check before AQ and CN2 learn), that is
+// the direct conversion; the other learners may meet a name or value that
+// does not, and then go through the text. A fold that learned no rule has a
+// rule set that classifies nothing, not a rule set in error.
+RuleSet RulesAsLoaded(const RuleModel& model, MessageSink& sink)
 {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        if (text[pos] != '!')
-            return true;
-        pos = text.find('\n', pos);
-        if (pos == std::string::npos)
-            break;
-        ++pos;
+    RuleSet rules;
+    if (model.rules.empty()) {
+        rules.loadComplete = 1;
+        return rules;
     }
-    return false;
+    NullSink quiet;
+    if (CanWriteRulesOf(*model.schema, true, quiet))
+        return ToRuleSet(model);
+    // The time of day in the rule set's comment is never shown here.
+    const std::string text = WriteRules(model, text::kStartTime + std::string("00:00:00\r\n") + text::kStopTime +
+                                                   "00:00:00\r\n");
+    if (!rules.Load(text, sink))
+        rules.hasErrors = 1;
+    rules.loadComplete = 1;
+    return rules;
 }
 
 // One learner on one fold, with the messages it showed.
@@ -461,32 +470,36 @@ struct Task {
     FoldOutcome outcome;
 };
 
-void RunTask(const dTable& table, const FoldRows& rows, Learner learner, const CrossValidationOptions& options,
-             SharedProgress& shared, Task& task)
+void RunTask(const dTable& table, const Dataset& data, const FoldRows& rows, Learner learner,
+             const CrossValidationOptions& options, SharedProgress& shared, Task& task)
 {
     StopOnly stop(shared);
-    const dTable training = SubTableOf(table, rows.training);
-    const dTable testing = SubTableOf(table, rows.testing);
-    // The time of day in the rule set's comment is never shown here.
-    LearningResult learned = RunLearningCommand(learner, training, options.learning, task.sink,
-                                                [] { return std::string("00:00:00"); }, &stop);
-    if (!learned.ok)
+    // The training part is a view of the table's rows that carries the
+    // table's flags along, as a copied sub-table does.
+    LearnOptions learning;
+    learning.table = options.learning;
+    learning.maxStar = table.maxStar;
+    LearnHooks hooks;
+    hooks.notes = &task.sink;
+    Outcome<RuleModel> learned =
+        Learn(learner, data.Rows(rows.training, Dataset::Facts::ofSource), learning, &stop, hooks);
+    if (!learned) {
+        if (!learned.stopped)
+            task.sink.show(learned.refusal().kind, MessageSink::kCaption, learned.refusal().text);
         return;
-    // A fold that learned no rule (AQ on an empty training part) has a rule
-    // set that classifies nothing, not a rule set in error.
-    RuleSet rules;
-    if (HasRules(learned.text) && !rules.Load(learned.text, task.sink))
-        rules.hasErrors = 1;
-    rules.loadComplete = 1;
+    }
+    const RuleSet rules = RulesAsLoaded(*learned, task.sink);
+    const dTable testing = SubTableOf(table, rows.testing);
     CheckerOptions checker = options.checker;
     checker.treatAsUnordered = options.unordered ? *options.unordered : rules.unordered == 1;
     checker.reportAttributes = checker.reportConcepts = checker.reportExamples = false;
     const bool distribution = options.distributionVote.value_or(learner == Learner::Cn2StandardUnordered);
     if (distribution)
         checker.treatAsUnordered = true;
-    const AccuracyRun run = distribution
-                                ? RunDistributionAccuracyTest(testing, "", rules, "", training, checker, task.sink, &stop)
-                                : RunRuleAccuracyTest(testing, "", rules, "", checker, task.sink, {}, &stop);
+    const AccuracyRun run =
+        distribution ? RunDistributionAccuracyTest(testing, "", rules, "", SubTableOf(table, rows.training), checker,
+                                                   task.sink, &stop)
+                     : RunRuleAccuracyTest(testing, "", rules, "", checker, task.sink, {}, &stop);
     if (!run.ok)
         return;
     FoldOutcome& o = task.outcome;
@@ -518,6 +531,8 @@ EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitl
         return EvaluationStatus::Refused;
     const std::vector<FoldRows> folds =
         MakeFolds(table, options.scheme, options.folds, options.trainPercent, options.seed);
+    // Every fold learns from a view of these rows.
+    const Dataset data = Dataset::FromTable(table, Dataset::Facts::ofSource);
     const int learners = static_cast<int>(options.learners.size());
     const int taskCount = static_cast<int>(folds.size()) * learners;
     std::vector<Task> tasks(static_cast<size_t>(taskCount));
@@ -540,7 +555,7 @@ EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitl
         const int fold = i / learners;
         const Learner learner = options.learners[static_cast<size_t>(i % learners)];
         Task& task = tasks[static_cast<size_t>(i)];
-        RunTask(table, folds[static_cast<size_t>(fold)], learner, options, shared, task);
+        RunTask(table, data, folds[static_cast<size_t>(fold)], learner, options, shared, task);
         if (!task.ok) {
             int seen = firstFailure.load();
             while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {

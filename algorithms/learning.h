@@ -1,21 +1,20 @@
-// The learning frame shared by AQ and CN2: the preconditions, the timed
-// comment lines, the procedure, absorption and the rule set text.
+// The learning command: the typed learning procedure (api.h) framed as the
+// windows and the CLI show it, with refusals through a sink, the timed
+// comment lines and the rule set text; and the check that a table's names
+// and values can be written as rule text.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "veltrane/algorithms/api.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/progress.h"
 #include "veltrane/model/table.h"
 #include "veltrane/model/table_options.h"
 
 namespace veltrane {
-
-/// AQ and CN2 as they have always been, and the learners beside them: CN2
-/// with the likelihood-ratio test (an ordered list or an unordered set) and
-/// the RIPPER-style learner (see rule_learners.h).
-enum class Learner { Aq, Cn2, Cn2Standard, Cn2StandardUnordered, Ripper };
 
 /// The outcome of a learning command: ok is false when a precondition
 /// refused the table (its message has been shown); text is the new rule set
@@ -27,22 +26,30 @@ struct LearningResult {
     std::string text;
 };
 
-/// Preconditions in order, each refusal shown through sink: a table with unknown values (error), a table
-/// in error or without examples (error), for AQ only a table with conflicting examples (warning), then a rule text check (CanWriteRulesOf); then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
-/// protected for CN2), "! Stop Time: " + clock() + "\r\n", and the WriteCodedRules text. clock defaults
-/// to the local time of day as HH:MM:SS. maxStar comes from table.maxStar (below 1 treated as 1).
-/// progress follows the procedure, then absorption; a stop leaves stopped set and no text.
-/// The learners beside AQ and CN2 go through RunRuleLearner, which refuses only a table in error.
+/// Learns with Learn (api.h) and frames the outcome as the learning command
+/// shows it: the refusal, or the notes in order, through sink; the text
+/// "! Start Time: " + clock() + "\r\n" (taken once the refusals are past),
+/// "! Stop Time: " + clock() + "\r\n" and the rules as WriteRules writes
+/// them. clock defaults to the local time of day as HH:MM:SS. A stop seen
+/// through progress leaves stopped set and no text.
+LearningResult RunLearningCommand(Learner learner, const Dataset& data, const LearnOptions& options,
+                                  MessageSink& sink, const std::function<std::string()>& clock = {},
+                                  Progress* progress = nullptr);
+
+/// The same command on a table document's model, with the table's star
+/// width (table.maxStar). A table in error or never loaded is refused as
+/// holding errors; AQ and CN2 report unknown values before that, as they do
+/// for any table.
 LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
                                   MessageSink& sink, const std::function<std::string()>& clock = {},
                                   Progress* progress = nullptr);
 
-/// Whether every attribute name and value of the table can be written into
+/// Whether every column name and value of a dataset can be written into
 /// rule set text and read back as itself (see RuleNameFault and
 /// RuleValueFault; negation: condition values may be written negated).
 /// Otherwise shows, with the error icon, which name or value cannot, and
 /// returns false.
-bool CanWriteRulesOf(const dTable& table, bool negation, MessageSink& sink);
+bool CanWriteRulesOf(const Schema& schema, bool negation, MessageSink& sink);
 
 /// The local time of day as HH:MM:SS (24-hour clock).
 std::string LocalTimeOfDay();

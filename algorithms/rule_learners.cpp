@@ -181,25 +181,4 @@ std::optional<RuleList> LearnRules(Learner learner, const dTable& table, const T
     return rules;
 }
 
-LearningResult RunRuleLearner(Learner learner, const dTable& table, const TableOptions& options, MessageSink& sink,
-                              const std::function<std::string()>& clock, Progress* progress)
-{
-    LearningResult result;
-    if (table.inError || !table.loaded || table.attributeCount < 1 || table.exampleCount < 1) {
-        sink.error(StringText(msg::kTableErrorsLearn));
-        return result;
-    }
-    const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
-    std::string header = text::kStartTime + now() + "\r\n";
-    std::optional<RuleList> rules = LearnRules(learner, table, options, progress);
-    if (!rules) {
-        result.stopped = true;
-        return result;
-    }
-    header += text::kStopTime + now() + "\r\n";
-    result.text = WriteCodedRules(header, *rules, rules->size(), table);
-    result.ok = true;
-    return result;
-}
-
 }  // namespace veltrane

@@ -2,17 +2,16 @@
 // test and the Laplace estimate (an ordered decision list, or unordered rules
 // learned class by class), and a RIPPER-style learner. This file holds what
 // they share: the statistics, a flat tally of (column, value, category)
-// counts, and the frame that turns a learner's rules into rule set text.
+// counts, and the one entry that runs a learner.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "veltrane/algorithms/coverage.h"
-#include "veltrane/algorithms/learning.h"
+#include "veltrane/algorithms/api.h"
 #include "veltrane/model/coded.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/progress.h"
@@ -81,19 +80,10 @@ RuleList StoreRules(const std::vector<LearnedRule>& learned, const CoverageIndex
 /// The decision code of every example, -1 for an unknown decision.
 std::vector<int> DecisionCodes(const dTable& table);
 
-/// Learns rules from table with the learner and writes them as rule set
-/// text after the "! Start Time: " and "! Stop Time: " lines, as the AQ and
-/// CN2 command does. Only a table in error (or never loaded) is refused, with
-/// the message that the table holds errors; unknown values and conflicting examples are learned from. The
-/// table's simplification settings are not applied: these learners prune
-/// their rules themselves. The settings must be valid (CheckLearnerOptions).
-/// learner is Cn2Standard, Cn2StandardUnordered or Ripper. A stop request
-/// leaves stopped set (and progress marked stopped) and no text.
-LearningResult RunRuleLearner(Learner learner, const dTable& table, const TableOptions& options,
-                                 MessageSink& sink, const std::function<std::string()>& clock = {},
-                                 Progress* progress = nullptr);
-
-/// The rules of one learner without the frame; nullopt when stopped.
+/// The rules of learner (Cn2Standard, Cn2StandardUnordered or Ripper) from
+/// table, which they take with its unknown values and conflicting examples;
+/// the settings must be valid (CheckLearnerOptions). nullopt when stopped
+/// (progress is then marked stopped). Learn (api.h) frames them.
 std::optional<RuleList> LearnRules(Learner learner, const dTable& table, const TableOptions& options,
                                    Progress* progress = nullptr);
 

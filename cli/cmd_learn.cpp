@@ -1,7 +1,6 @@
 // learn aq|cn2: rule induction from a decision table.
 #include <cstdlib>
 
-#include "veltrane/algorithms/api.h"
 #include "veltrane/algorithms/learning.h"
 #include "cli/cli.h"
 #include "cli/learners.h"
@@ -38,39 +37,17 @@ int Learn(const std::vector<std::string>& argv)
         clock = [time]() { return time; };
     }
 
-    // The learners beside AQ and CN2 have no typed form yet: they run through
-    // the learning command and write its text.
-    if (learner != Learner::Aq && learner != Learner::Cn2) {
-        LearningResult result = RunLearningCommand(learner, t.table, tableOptions, sink, clock);
-        if (!result.ok)
-            return kRefused;
-        WriteOutput(args, result.text);
-        RebuildRules(result.text, sink);
-        return kDone;
-    }
-
     // The table's flags come from its load and the silent consistency check.
-    Dataset data = Dataset::FromTable(t.table);
-    if (t.table.inError)
-        data = Dataset();
+    const Dataset data = t.table.inError ? Dataset() : Dataset::FromTable(t.table, Dataset::Facts::ofSource);
     LearnOptions learnOptions;
     learnOptions.table = tableOptions;
     learnOptions.maxStar = s.maxStar;
-    const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
-
-    std::string header = text::kStartTime + now() + "\r\n";
-    Outcome<RuleModel> learned = learner == Learner::Aq ? LearnAq(data, learnOptions) : LearnCn2(data, learnOptions);
-    for (const Message& note : learned.notes)
-        sink.show(note.kind, MessageSink::kCaption, note.text);
-    if (!learned) {
-        sink.show(learned.refusal().kind, MessageSink::kCaption, learned.refusal().text);
+    LearningResult result = RunLearningCommand(learner, data, learnOptions, sink, clock);
+    if (!result.ok)
         return kRefused;
-    }
-    header += text::kStopTime + now() + "\r\n";
-    const std::string text = WriteRules(*learned, header);
-    WriteOutput(args, text);
+    WriteOutput(args, result.text);
     // The written text becomes a rule set document: building it shows its own messages.
-    RebuildRules(text, sink);
+    RebuildRules(result.text, sink);
     return kDone;
 }
 

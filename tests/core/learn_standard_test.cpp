@@ -279,7 +279,7 @@ TEST(NewLearners, AStopRequestYieldsNoResult)
     for (Learner learner : {Learner::Cn2Standard, Learner::Cn2StandardUnordered, Learner::Ripper}) {
         StopAtOnce stop;
         RecordingSink sink;
-        LearningResult r = RunRuleLearner(learner, t, TableOptions{}, sink, {}, &stop);
+        LearningResult r = RunLearningCommand(learner, t, TableOptions{}, sink, {}, &stop);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.stopped);
         EXPECT_TRUE(r.text.empty());
