@@ -165,6 +165,89 @@ TEST(TypedLearning, SameRulesAndFiguresAsTheCommands)
     }
 }
 
+// Every learner goes through the one procedure: AQ and CN2 refuse unknown
+// values (and AQ conflicts) where the others learn from them, AQ and CN2
+// learn no rule from no examples where the others refuse, and the start hook
+// runs once the refusals are past.
+TEST(TypedLearning, EveryLearnerThroughOneProcedure)
+{
+    const Dataset golf = *ReadDataset(Example("golf.d"));
+    const Dataset unknowns = *ReadDataset("< a d >\r\n[ x c ]\r\n1 p ;\r\n? q ;\r\n2 q ;\r\n");
+    const Dataset conflicting = *ReadDataset(kConflicting);
+    const Dataset none = golf.Rows({});
+    LearnOptions tolerant;
+    tolerant.table.learners.aqNoiseStrength = 2;
+    struct Case {
+        Learner learner;
+        const Dataset& data;
+        int refusal;  // 0: learned
+        LearnOptions options = {};
+    } cases[] = {
+        {Learner::Aq, unknowns, msg::kHasUnknowns},
+        {Learner::Cn2, unknowns, msg::kHasUnknowns},
+        {Learner::Aq, unknowns, 0, tolerant},
+        {Learner::Cn2Standard, unknowns, 0},
+        {Learner::Ripper, unknowns, 0},
+        {Learner::Aq, conflicting, msg::kInconsistent},
+        {Learner::Cn2, conflicting, 0},
+        {Learner::Cn2StandardUnordered, conflicting, 0},
+        {Learner::Aq, none, 0},
+        {Learner::Cn2, none, 0},
+        {Learner::Cn2Standard, none, msg::kTableErrorsLearn},
+        {Learner::Ripper, Dataset(), msg::kTableErrorsLearn},
+        {Learner::Aq, Dataset(), msg::kTableErrorsLearn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases));
+        int started = 0;
+        LearnHooks hooks;
+        hooks.started = [&started] { ++started; };
+        Outcome<RuleModel> learned = Learn(c.learner, c.data, c.options, nullptr, hooks);
+        EXPECT_EQ(learned.ok(), c.refusal == 0);
+        EXPECT_EQ(started, learned.ok() ? 1 : 0);
+        if (!learned) {
+            EXPECT_EQ(learned.refusal().text, StringText(c.refusal));
+        } else if (c.data.rows() == 0 && c.learner == Learner::Aq) {
+            EXPECT_EQ(learned->size(), 0);
+        }
+    }
+}
+
+// Cross-validation tests the models it learns as the rule sets their texts
+// load as: the direct conversion must give the same rule set for every learner.
+TEST(TypedLearning, EveryModelConvertsToTheRuleSetItsTextLoadsAs)
+{
+    const Learner learners[] = {Learner::Aq, Learner::Cn2, Learner::Cn2Standard, Learner::Cn2StandardUnordered,
+                                Learner::Ripper};
+    for (const char* name : {"golf.d", "lenses.d", "conflicts.d"}) {
+        const Dataset data = *ReadDataset(Example(name));
+        for (Learner learner : learners) {
+            for (bool negated : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " learner " + std::to_string(static_cast<int>(learner)) +
+                             (negated ? " negated" : ""));
+                LearnOptions options;
+                options.table.allowNegation = negated;
+                options.table.learners.negated = negated;
+                Outcome<RuleModel> model = Learn(learner, data, options);
+                // A text without a rule does not load (cross-validation then tests no rule).
+                if (!model || model->size() == 0)
+                    continue;
+                NullSink quiet;
+                RuleSet loaded;
+                ASSERT_TRUE(loaded.Load(WriteRules(*model, "! Start Time: T\r\n! Stop Time: T\r\n"), quiet));
+                const RuleSet converted = ToRuleSet(*model);
+                ASSERT_EQ(converted.ruleCount, loaded.ruleCount);
+                EXPECT_EQ(converted.unordered, loaded.unordered);
+                EXPECT_EQ(converted.conditionCounts, loaded.conditionCounts);
+                EXPECT_EQ(converted.strengths, loaded.strengths);
+                EXPECT_EQ(converted.spreads, loaded.spreads);
+                for (int i = 0; i < loaded.ruleCount; ++i)
+                    EXPECT_EQ(converted.RuleText(i, true, true), loaded.RuleText(i, true, true));
+            }
+        }
+    }
+}
+
 TEST(TypedEvaluation, RefusalsAndLoadedRules)
 {
     const Dataset golf = *ReadDataset(Example("golf.d"));
