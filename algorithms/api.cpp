@@ -61,13 +61,27 @@ bool CanFillUnknowns(const Dataset& data)
     return true;
 }
 
-// The refusal that stops learner before it learns from data, if any; the
+// What learning learns from: a dataset, whose table of codes is made once the
+// refusals are past, or a table already in the learners' form with its columns.
+struct Source {
+    const Dataset* data = nullptr;
+    const dTable* table = nullptr;
+    std::shared_ptr<const Schema> schema;
+
+    int rows() const { return data ? data->rows() : table->exampleCount; }
+    bool hasUnknowns() const { return data ? data->hasUnknowns() : table->hasUnknowns; }
+    bool inconsistent() const { return data ? data->inconsistent() : table->inconsistent; }
+    bool canFillUnknowns() const { return data ? CanFillUnknowns(*data) : CanFillUnknowns(*table); }
+};
+
+// The refusal that stops learner before it learns from source, if any; the
 // order of the checks is the order in which a window reports them.
-std::optional<Message> Refusal(Learner learner, const Dataset& data, const LearnOptions& options,
+std::optional<Message> Refusal(Learner learner, const Source& source, const LearnOptions& options,
                                bool withoutExamplesRefused)
 {
+    const bool noColumns = !source.schema || source.schema->columns() < 1;
     if (learner != Learner::Aq && learner != Learner::Cn2) {
-        if (data.empty() || data.columns() < 1 || data.rows() < 1)
+        if (noColumns || source.rows() < 1)
             return Message{MessageKind::Error, StringText(msg::kTableErrorsLearn)};
         return std::nullopt;
     }
@@ -75,26 +89,26 @@ std::optional<Message> Refusal(Learner learner, const Dataset& data, const Learn
     // With noise tolerance, AQ settles conflicts itself, and fills unknown
     // values where each column has a known one.
     const bool tolerant = aq && options.table.learners.aqNoiseStrength != 0;
-    if (data.hasUnknowns() && !(tolerant && CanFillUnknowns(data)))
+    if (source.hasUnknowns() && !(tolerant && source.canFillUnknowns()))
         return Message{MessageKind::Error, StringText(msg::kHasUnknowns)};
-    if (data.empty() || data.columns() < 1 || (withoutExamplesRefused && data.rows() < 1))
+    if (noColumns || (withoutExamplesRefused && source.rows() < 1))
         return Message{MessageKind::Error, StringText(msg::kTableErrorsLearn)};
     // The dataset knows its conflicts, so AQ never learns from a conflicting
     // table, whether or not the caller ran the consistency check.
-    if (aq && data.inconsistent() && !tolerant)
+    if (aq && source.inconsistent() && !tolerant)
         return Message{MessageKind::Warning, StringText(msg::kInconsistent)};
     // What would not read back as rule text is refused before learning; only
     // AQ writes negated conditions, and only when negation is allowed.
     CollectingSink sink;
-    if (!CanWriteRulesOf(data.schema(), aq && options.table.allowNegation, sink))
+    if (!CanWriteRulesOf(*source.schema, aq && options.table.allowNegation, sink))
         return sink.shown.back();
     return std::nullopt;
 }
 
-Outcome<RuleModel> LearnModel(Learner learner, const Dataset& data, const LearnOptions& options, Progress* progress,
+Outcome<RuleModel> LearnModel(Learner learner, const Source& source, const LearnOptions& options, Progress* progress,
                               const LearnHooks& hooks, bool withoutExamplesRefused)
 {
-    if (std::optional<Message> refusal = Refusal(learner, data, options, withoutExamplesRefused))
+    if (std::optional<Message> refusal = Refusal(learner, source, options, withoutExamplesRefused))
         return Outcome<RuleModel>(std::move(*refusal));
     if (hooks.started)
         hooks.started();
@@ -106,7 +120,10 @@ Outcome<RuleModel> LearnModel(Learner learner, const Dataset& data, const LearnO
         out.notes = std::move(collected.shown);
         return out;
     };
-    const dTable table = data.ToTable(options.maxStar);
+    dTable copy;
+    if (!source.table)
+        copy = source.data->ToTable(options.maxStar);
+    const dTable& table = source.table ? *source.table : copy;
     RuleList rules;
     switch (learner) {
     case Learner::Aq:
@@ -136,12 +153,21 @@ Outcome<RuleModel> LearnModel(Learner learner, const Dataset& data, const LearnO
             return stopped();
     }
     RuleModel model;
-    model.schema = data.sharedSchema();
-    model.unordered = UnorderedAsWritten(rules, data.decisionColumn());
+    model.schema = source.schema;
+    model.unordered = UnorderedAsWritten(rules, source.schema->decision);
     model.rules = std::move(rules);
     Outcome<RuleModel> out(std::move(model));
     out.notes = std::move(collected.shown);
     return out;
+}
+
+Outcome<RuleModel> LearnModel(Learner learner, const Dataset& data, const LearnOptions& options, Progress* progress,
+                              const LearnHooks& hooks, bool withoutExamplesRefused)
+{
+    Source source;
+    source.data = &data;
+    source.schema = data.sharedSchema();
+    return LearnModel(learner, source, options, progress, hooks, withoutExamplesRefused);
 }
 
 bool UnorderedFor(const RuleModel& model, const ClassifyOptions& options)
@@ -178,6 +204,18 @@ Outcome<RuleModel> Learn(Learner learner, const Dataset& data, const LearnOption
                          const LearnHooks& hooks)
 {
     return LearnModel(learner, data, options, progress, hooks, false);
+}
+
+Outcome<RuleModel> LearnFromTable(Learner learner, const dTable& table, const TableOptions& options,
+                                  Progress* progress, const LearnHooks& hooks)
+{
+    Source source;
+    source.table = &table;
+    source.schema = std::make_shared<const Schema>(Schema::Of(table));
+    LearnOptions learnOptions;
+    learnOptions.table = options;
+    learnOptions.maxStar = table.maxStar;
+    return LearnModel(learner, source, learnOptions, progress, hooks, false);
 }
 
 Outcome<RuleModel> LearnAq(const Dataset& data, const LearnOptions& options, Progress* progress)

@@ -26,15 +26,21 @@ dTable Schema::Shell() const
     return t;
 }
 
+Schema Schema::Of(const dTable& table)
+{
+    Schema schema;
+    schema.names = table.attributeNames;
+    schema.flagLetters = table.flagLetters;
+    schema.values = table.valueLists;
+    schema.decision = table.decisionIndex;
+    schema.unknownChar = table.unknownChar;
+    return schema;
+}
+
 Dataset Dataset::FromTable(const dTable& table, Facts facts)
 {
     Dataset d;
-    auto schema = std::make_shared<Schema>();
-    schema->names = table.attributeNames;
-    schema->flagLetters = table.flagLetters;
-    schema->values = table.valueLists;
-    schema->decision = table.decisionIndex;
-    schema->unknownChar = table.unknownChar;
+    auto schema = std::make_shared<const Schema>(Schema::Of(table));
     const size_t columns = static_cast<size_t>(table.attributeCount);
     const size_t rows = static_cast<size_t>(table.exampleCount);
     auto codes = std::make_shared<std::vector<std::vector<int>>>(columns);

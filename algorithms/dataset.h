@@ -26,6 +26,9 @@ struct Schema {
     /// The character that marks unknown values in the table's text.
     int unknownChar = '?';
 
+    /// The columns of a loaded table.
+    static Schema Of(const dTable& table);
+
     int columns() const { return static_cast<int>(names.size()); }
     /// A model of these columns without examples, for the writers that take a table.
     dTable Shell() const;

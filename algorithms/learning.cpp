@@ -57,16 +57,24 @@ std::string LocalTimeOfDay()
     return Format("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-LearningResult RunLearningCommand(Learner learner, const Dataset& data, const LearnOptions& options,
+LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
                                   MessageSink& sink, const std::function<std::string()>& clock, Progress* progress)
 {
+    LearningResult result;
+    if (table.inError || !table.loaded) {
+        // Noise-tolerant AQ fills unknown values itself, where each column has a known one.
+        const bool unknowns =
+            (learner == Learner::Aq || learner == Learner::Cn2) && table.hasUnknowns &&
+            !(learner == Learner::Aq && options.learners.aqNoiseStrength != 0 && CanFillUnknowns(table));
+        sink.error(StringText(unknowns ? msg::kHasUnknowns : msg::kTableErrorsLearn));
+        return result;
+    }
     const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
     std::string header;
     LearnHooks hooks;
     hooks.started = [&] { header = text::kStartTime + now() + "\r\n"; };
     hooks.notes = &sink;
-    Outcome<RuleModel> learned = Learn(learner, data, options, progress, hooks);
-    LearningResult result;
+    Outcome<RuleModel> learned = LearnFromTable(learner, table, options, progress, hooks);
     if (learned.stopped) {
         result.stopped = true;
         return result;
@@ -79,24 +87,6 @@ LearningResult RunLearningCommand(Learner learner, const Dataset& data, const Le
     result.text = WriteRules(*learned, header);
     result.ok = true;
     return result;
-}
-
-LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
-                                  MessageSink& sink, const std::function<std::string()>& clock, Progress* progress)
-{
-    if (table.inError || !table.loaded) {
-        // Noise-tolerant AQ fills unknown values itself, where each column has a known one.
-        const bool unknowns =
-            (learner == Learner::Aq || learner == Learner::Cn2) && table.hasUnknowns &&
-            !(learner == Learner::Aq && options.learners.aqNoiseStrength != 0 && CanFillUnknowns(table));
-        sink.error(StringText(unknowns ? msg::kHasUnknowns : msg::kTableErrorsLearn));
-        return LearningResult();
-    }
-    LearnOptions learnOptions;
-    learnOptions.table = options;
-    learnOptions.maxStar = table.maxStar;
-    return RunLearningCommand(learner, Dataset::FromTable(table, Dataset::Facts::ofSource), learnOptions, sink, clock,
-                              progress);
 }
 
 }  // namespace veltrane

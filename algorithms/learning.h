@@ -26,23 +26,24 @@ struct LearningResult {
     std::string text;
 };
 
-/// Learns with Learn (api.h) and frames the outcome as the learning command
-/// shows it: the refusal, or the notes in order, through sink; the text
-/// "! Start Time: " + clock() + "\r\n" (taken once the refusals are past),
-/// "! Stop Time: " + clock() + "\r\n" and the rules as WriteRules writes
-/// them. clock defaults to the local time of day as HH:MM:SS. A stop seen
-/// through progress leaves stopped set and no text.
-LearningResult RunLearningCommand(Learner learner, const Dataset& data, const LearnOptions& options,
-                                  MessageSink& sink, const std::function<std::string()>& clock = {},
-                                  Progress* progress = nullptr);
-
-/// The same command on a table document's model, with the table's star
-/// width (table.maxStar). A table in error or never loaded is refused as
-/// holding errors; AQ and CN2 report unknown values before that, as they do
-/// for any table.
+/// The learning command on a table document's model: Learn (api.h) on its
+/// rows, with its flags as the facts and its star width (table.maxStar),
+/// framed as the command shows it: the refusal, or the notes in order,
+/// through sink; the text "! Start Time: " + clock() + "\r\n" (taken once
+/// the refusals are past), "! Stop Time: " + clock() + "\r\n" and the rules
+/// as WriteRules writes them. clock defaults to the local time of day as
+/// HH:MM:SS. A table in error or never loaded is refused as holding errors;
+/// AQ and CN2 report unknown values before that, as they do for any table. A
+/// stop seen through progress leaves stopped set and no text.
 LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
                                   MessageSink& sink, const std::function<std::string()>& clock = {},
                                   Progress* progress = nullptr);
+
+/// Learn (api.h) on a loaded table already in the learners' form, without
+/// copying its codes: the table's flags (hasUnknowns, inconsistent) stand for
+/// the dataset's facts, and its star width is table.maxStar.
+Outcome<RuleModel> LearnFromTable(Learner learner, const dTable& table, const TableOptions& options,
+                                  Progress* progress = nullptr, const LearnHooks& hooks = {});
 
 /// Whether every column name and value of a dataset can be written into
 /// rule set text and read back as itself (see RuleNameFault and

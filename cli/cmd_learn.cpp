@@ -1,4 +1,4 @@
-// learn aq|cn2: rule induction from a decision table.
+// learn: rule induction from a decision table by any of the learners.
 #include <cstdlib>
 
 #include "veltrane/algorithms/learning.h"
@@ -38,11 +38,7 @@ int Learn(const std::vector<std::string>& argv)
     }
 
     // The table's flags come from its load and the silent consistency check.
-    const Dataset data = t.table.inError ? Dataset() : Dataset::FromTable(t.table, Dataset::Facts::ofSource);
-    LearnOptions learnOptions;
-    learnOptions.table = tableOptions;
-    learnOptions.maxStar = s.maxStar;
-    LearningResult result = RunLearningCommand(learner, data, learnOptions, sink, clock);
+    LearningResult result = RunLearningCommand(learner, t.table, tableOptions, sink, clock);
     if (!result.ok)
         return kRefused;
     WriteOutput(args, result.text);
