@@ -87,11 +87,12 @@ struct LearnHooks {
 
 /// Rules learned from data by learner, the one procedure behind every front
 /// end. AQ and CN2 refuse as LearnAq and LearnCn2 do, except that a dataset
-/// without examples is learned from and gives no rule (an empty part of a
-/// split). The other learners refuse only a dataset without columns or
-/// examples: they learn from unknown values and conflicting examples and
-/// prune their rules themselves, without the simplification settings, whose
-/// learner options must be valid (CheckLearnerOptions).
+/// without examples (an empty part of a split) is learned from: AQ gives no
+/// rule, CN2 its default rule alone. The other learners refuse only a
+/// dataset without columns or examples: they learn from unknown values and
+/// conflicting examples and prune their rules themselves, without the
+/// simplification settings; their learner options must be valid
+/// (CheckLearnerOptions).
 Outcome<RuleModel> Learn(Learner learner, const Dataset& data, const LearnOptions& options = {},
                          Progress* progress = nullptr, const LearnHooks& hooks = {});
 

@@ -207,8 +207,9 @@ TEST(TypedLearning, EveryLearnerThroughOneProcedure)
         EXPECT_EQ(started, learned.ok() ? 1 : 0);
         if (!learned) {
             EXPECT_EQ(learned.refusal().text, StringText(c.refusal));
-        } else if (c.data.rows() == 0 && c.learner == Learner::Aq) {
-            EXPECT_EQ(learned->size(), 0);
+        } else if (c.data.rows() == 0) {
+            // AQ learns no rule; CN2 its default rule alone.
+            EXPECT_EQ(learned->size(), c.learner == Learner::Aq ? 0 : 1);
         }
     }
 }
