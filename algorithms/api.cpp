@@ -58,16 +58,19 @@ Outcome<RuleModel> Learn(bool aq, const Dataset& data, const LearnOptions& optio
     if (aq && data.inconsistent() && !tolerant)
         return Refused<RuleModel>(MessageKind::Warning, StringText(msg::kInconsistent));
 
-    const dTable table = data.ToTable(options.maxStar);
+    const dTable table = data.ToTable();
+    TableOptions settings = options.table;
+    if (options.maxStar)
+        settings.maxStar = *options.maxStar;
     if (data.hasUnknowns() && !CanFillUnknowns(table))
         return Refused<RuleModel>(MessageKind::Error, StringText(msg::kHasUnknowns));
     CollectingSink sink;
     // What would not read back as rule text is refused before learning.
     if (!CanWriteRulesOf(table, aq && options.table.allowNegation, sink))
         return Refused<RuleModel>(sink);
-    RuleList rules = tolerant ? LearnAqNoiseTolerant(table, options.table, sink, progress)
-                     : aq     ? LearnAq(table, options.table, sink, progress)
-                              : LearnCn2(table, options.table, sink, progress);
+    RuleList rules = tolerant ? LearnAqNoiseTolerant(table, settings, sink, progress)
+                     : aq     ? LearnAq(table, settings, sink, progress)
+                              : LearnCn2(table, settings, sink, progress);
     if (progress && progress->stopped())
         return Stopped<RuleModel>();
     if (options.table.absorption) {

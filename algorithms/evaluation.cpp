@@ -510,7 +510,7 @@ EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitl
                                Progress* progress)
 {
     out = CrossValidation();
-    if (table.inError || !table.loaded) {
+    if (table.empty()) {
         sink.error(StringText(msg::kTableErrorsLearn));
         return EvaluationStatus::Refused;
     }

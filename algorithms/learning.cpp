@@ -76,10 +76,10 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
         return result;
     }
     // A model that was never built (an empty document) has nothing to learn
-    // from and is refused like a table in error.
-    // A sub-table that a split left without examples is not in error: it is
+    // from and is refused as the front ends refuse a table in error.
+    // A sub-table that a split left without examples is not empty: it is
     // learned from, and gives no rule.
-    if (table.inError || !table.loaded || table.attributeCount < 1 || table.exampleCount < 0) {
+    if (table.empty() || table.exampleCount < 0) {
         sink.error(StringText(msg::kTableErrorsLearn));
         return result;
     }

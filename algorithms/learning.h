@@ -27,12 +27,12 @@ struct LearningResult {
     std::string text;
 };
 
-/// Preconditions in order, each refusal shown through sink: a table with unknown values (error), a table
-/// in error or without examples (error), for AQ only a table with conflicting examples (warning), then a rule text check (CanWriteRulesOf); then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
+/// Takes a loaded table. Preconditions in order, each refusal shown through sink: a table with unknown values
+/// (error), an empty table (error), for AQ only a table with conflicting examples (warning), then a rule text check (CanWriteRulesOf); then "! Start Time: " + clock() + "\r\n", the procedure, absorption (unordered for AQ, last rule
 /// protected for CN2), "! Stop Time: " + clock() + "\r\n", and the WriteCodedRules text. clock defaults
-/// to the local time of day as HH:MM:SS. maxStar comes from table.maxStar (below 1 treated as 1).
+/// to the local time of day as HH:MM:SS. maxStar comes from options.maxStar (below 1 treated as 1).
 /// progress follows the procedure, then absorption; a stop leaves stopped set and no text.
-/// The learners beside AQ and CN2 go through RunRuleLearner, which refuses only a table in error.
+/// The learners beside AQ and CN2 go through RunRuleLearner, which refuses only an empty table or one without examples.
 LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
                                   MessageSink& sink, const std::function<std::string()>& clock = {},
                                   Progress* progress = nullptr);

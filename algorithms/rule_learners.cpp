@@ -185,7 +185,7 @@ LearningResult RunRuleLearner(Learner learner, const dTable& table, const TableO
                               const std::function<std::string()>& clock, Progress* progress)
 {
     LearningResult result;
-    if (table.inError || !table.loaded || table.attributeCount < 1 || table.exampleCount < 1) {
+    if (table.empty() || table.exampleCount < 1) {
         sink.error(StringText(msg::kTableErrorsLearn));
         return result;
     }

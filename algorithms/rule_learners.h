@@ -83,8 +83,8 @@ std::vector<int> DecisionCodes(const dTable& table);
 
 /// Learns rules from table with the learner and writes them as rule set
 /// text after the "! Start Time: " and "! Stop Time: " lines, as the AQ and
-/// CN2 command does. Only a table in error (or never loaded) is refused, with
-/// the message that the table holds errors; unknown values and conflicting examples are learned from. The
+/// CN2 command does. Takes a loaded table: only an empty one, or one without
+/// examples, is refused, with the message that the table holds errors; unknown values and conflicting examples are learned from. The
 /// table's simplification settings are not applied: these learners prune
 /// their rules themselves. The settings must be valid (CheckLearnerOptions).
 /// learner is Cn2Standard, Cn2StandardUnordered or Ripper. A stop request

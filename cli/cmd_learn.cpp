@@ -24,7 +24,7 @@ int Learn(const std::vector<std::string>& argv)
     TableSettings s = ReadTableSettings(args);
     ReadLearnerOptions(args, "seed", s.options.learners);
     StderrSink sink;
-    LoadedTable t = LoadTableFile(args.positional[1], args, sink, s.unknownChar, s.maxStar);
+    LoadedTable t = LoadTableFile(args.positional[1], args, sink, s.unknownChar);
 
     const TableOptions& tableOptions = s.options;
 
@@ -37,6 +37,9 @@ int Learn(const std::vector<std::string>& argv)
                 throw UsageError{"VELTRANE_FIXED_TIME must be one line of text"};
         clock = [time]() { return time; };
     }
+
+    if (RefusedInError(t, sink, MessageKind::Error, StringText(msg::kTableErrorsLearn)))
+        return kRefused;
 
     // The learners beside AQ and CN2 have no typed form yet: they run through
     // the learning command and write its text.
@@ -51,11 +54,8 @@ int Learn(const std::vector<std::string>& argv)
 
     // The table's flags come from its load and the silent consistency check.
     Dataset data = Dataset::FromTable(t.table);
-    if (t.table.inError)
-        data = Dataset();
     LearnOptions learnOptions;
     learnOptions.table = tableOptions;
-    learnOptions.maxStar = s.maxStar;
     const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
 
     std::string header = text::kStartTime + now() + "\r\n";

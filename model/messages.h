@@ -90,6 +90,8 @@ inline constexpr const char* kRulesNotLoaded = "The rules have not completed the
 inline constexpr const char* kRulesHaveErrors = "The rule set contains\nerrors and cannot be used.";
 inline constexpr const char* kNoRulesAbsorbed = "Sorry, no rules could be absorbed.";
 inline constexpr const char* kRulesRemoved = "%d rule(s) removed.";
+// Discretizing
+inline constexpr const char* kCannotDiscretize = "This table contains errors.  Cannot Discretize.";
 inline constexpr const char* kNoComplexesDropped = "Sorry, no complexes could be dropped.";
 inline constexpr const char* kComplexesRemoved = "%d complex(es) removed.";
 inline constexpr const char* kRemoveDefaultRule =
