@@ -202,7 +202,7 @@ void CTableDoc::TakeCopiedModel(dTable model, int maxStar)
 {
     loaded = !model.empty();
     inError = false;
-    // An empty copy is a fresh table: its spelling is the default one too.
+    // The copy's spelling of unknown values (the default one for an empty copy).
     unknownChar = model.unknownChar;
     options.maxStar = loaded ? maxStar : TableOptions().maxStar;
     table = std::move(model);

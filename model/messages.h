@@ -90,8 +90,6 @@ inline constexpr const char* kRulesNotLoaded = "The rules have not completed the
 inline constexpr const char* kRulesHaveErrors = "The rule set contains\nerrors and cannot be used.";
 inline constexpr const char* kNoRulesAbsorbed = "Sorry, no rules could be absorbed.";
 inline constexpr const char* kRulesRemoved = "%d rule(s) removed.";
-// Discretizing
-inline constexpr const char* kCannotDiscretize = "This table contains errors.  Cannot Discretize.";
 inline constexpr const char* kNoComplexesDropped = "Sorry, no complexes could be dropped.";
 inline constexpr const char* kComplexesRemoved = "%d complex(es) removed.";
 inline constexpr const char* kRemoveDefaultRule =
@@ -152,6 +150,8 @@ inline constexpr const char* kFaultTrueName = "TRUE marks the condition of a def
 // Input files
 inline constexpr const char* kEmptyFile = "The file %s is empty.";
 
+// Discretizing
+inline constexpr const char* kCannotDiscretize = "This table contains errors.  Cannot Discretize.";
 
 }  // namespace text
 
