@@ -210,7 +210,8 @@ ChosenDocuments ChooseCombination(KestrunApp& app)
     ChosenDocuments chosen = app.ChooseDocuments();
     if (!chosen.both())
         return {};
-    if (!CheckTableDocument(*chosen.table, UiSink()) || !CheckCombinable(chosen.table->table, chosen.rules->ruleSet, UiSink()))
+    if (!CheckTableDocument(*chosen.table, UiSink()) ||
+        !CheckCombinable(chosen.table->table, chosen.rules->ruleSet, UiSink()))
         return {};
     // A document that a job works on waits for it.
     if (chosen.table->IsBusy() || chosen.rules->IsBusy())
