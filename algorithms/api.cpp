@@ -122,21 +122,24 @@ Outcome<RuleModel> LearnModel(Learner learner, const Source& source, const Learn
     };
     dTable copy;
     if (!source.table)
-        copy = source.data->ToTable(options.maxStar);
+        copy = source.data->ToTable();
     const dTable& table = source.table ? *source.table : copy;
+    TableOptions settings = options.table;
+    if (options.maxStar)
+        settings.maxStar = *options.maxStar;
     RuleList rules;
     switch (learner) {
     case Learner::Aq:
-        rules = options.table.learners.aqNoiseStrength != 0 ? LearnAqNoiseTolerant(table, options.table, notes, progress)
-                                                            : LearnAq(table, options.table, notes, progress);
+        rules = settings.learners.aqNoiseStrength != 0 ? LearnAqNoiseTolerant(table, settings, notes, progress)
+                                                       : LearnAq(table, settings, notes, progress);
         break;
     case Learner::Cn2:
-        rules = LearnCn2(table, options.table, notes, progress);
+        rules = LearnCn2(table, settings, notes, progress);
         break;
     case Learner::Cn2Standard:
     case Learner::Cn2StandardUnordered:
     case Learner::Ripper: {
-        std::optional<RuleList> learned = LearnRules(learner, table, options.table, progress);
+        std::optional<RuleList> learned = LearnRules(learner, table, settings, progress);
         if (!learned)
             return stopped();
         rules = std::move(*learned);
@@ -214,7 +217,6 @@ Outcome<RuleModel> LearnFromTable(Learner learner, const dTable& table, const Ta
     source.schema = std::make_shared<const Schema>(Schema::Of(table));
     LearnOptions learnOptions;
     learnOptions.table = options;
-    learnOptions.maxStar = table.maxStar;
     return LearnModel(learner, source, learnOptions, progress, hooks, false);
 }
 

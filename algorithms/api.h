@@ -60,8 +60,9 @@ enum class Learner { Aq, Cn2, Cn2Standard, Cn2StandardUnordered, Ripper };
 /// The settings of learning: the table settings the Defaults dialog edits.
 struct LearnOptions {
     TableOptions table;
-    /// The star (AQ) and beam (CN2) width; below 1 counts as 1.
-    int maxStar = 15;
+    /// The star (AQ) and beam (CN2) width when set, in place of
+    /// table.maxStar; below 1 counts as 1.
+    std::optional<int> maxStar;
 };
 
 /// Reads decision table text into a dataset; unknownChar marks unknown values.

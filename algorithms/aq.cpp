@@ -192,7 +192,7 @@ uint64_t HashInts(const int* values, size_t n, uint64_t h)
 
 }  // namespace
 
-int EffectiveMaxStar(const dTable& table) { return table.maxStar < 1 ? 1 : table.maxStar; }
+int EffectiveMaxStar(const TableOptions& options) { return options.maxStar < 1 ? 1 : options.maxStar; }
 
 void StoreLearnedRule(RuleList& rules, const int* complex, int decision, const CoverageIndex& index,
                       const TableOptions& options)
@@ -252,7 +252,7 @@ AqSearch::AqSearch(const dTable& table, const TableOptions& options)
       columns_(table.attributeCount),
       decision_(table.decisionIndex),
       examples_(table.exampleCount),
-      maxStar_(EffectiveMaxStar(table)),
+      maxStar_(EffectiveMaxStar(options)),
       star_(table.attributeCount),
       wideCounting_(WideCounting())
 {

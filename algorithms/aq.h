@@ -13,8 +13,8 @@
 
 namespace veltrane {
 
-/// The MAXSTAR bound of a table as both learners use it: below 1 counts as 1.
-int EffectiveMaxStar(const dTable& table);
+/// The star (beam) width of the settings as the learners use it: below 1 counts as 1.
+int EffectiveMaxStar(const TableOptions& options);
 
 /// Appends complex to rules as a learned rule with decision (0: the
 /// MajorityDecision of the examples the complex covers), with its strength

@@ -126,24 +126,22 @@ constexpr int kStarWidenings = 3;
 // warning), it learns again with the star twice as wide, up to
 // kStarWidenings times: rules cut short leave whole classes without a rule
 // (on diabetes two folds of ten erred on 86 and 97 percent of their
-// examples). Only the last attempt's messages reach sink; the table's
-// MAXSTAR is as it was afterwards.
-RuleList LearnAqWidening(dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress)
+// examples). Only the last attempt's messages reach sink.
+RuleList LearnAqWidening(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress)
 {
-    const int maxStar = table.maxStar;
+    TableOptions widened = options;
     const std::string& loop = StringText(msg::kEndlessLoop);
     RecordingSink heard;
     RuleList rules;
     for (int attempt = 0; attempt <= kStarWidenings; ++attempt) {
         heard.shown.clear();
-        table.maxStar = EffectiveMaxStar(table) * (attempt > 0 ? 2 : 1);
-        rules = LearnAq(table, options, heard, progress);
+        widened.maxStar = EffectiveMaxStar(widened) * (attempt > 0 ? 2 : 1);
+        rules = LearnAq(table, widened, heard, progress);
         if ((progress && progress->stopped()) ||
             std::none_of(heard.shown.begin(), heard.shown.end(),
                          [&loop](const RecordingSink::Entry& e) { return e.text == loop; }))
             break;
     }
-    table.maxStar = maxStar;
     for (const RecordingSink::Entry& e : heard.shown)
         sink.show(e.kind, e.caption, e.text);
     return rules;

@@ -156,9 +156,9 @@ struct AccuracyRun {
     double errorRate() const { return counts.errorRate; }
 };
 
-/// The Rule Accuracy Test of rules on table: the checks (table and rules
-/// loaded and free of errors; a default rule in an ordered set refuses the
-/// unordered procedure), fitting (refused when no rule applies to the table), the
+/// The Rule Accuracy Test of rules on a loaded table (the front ends refuse
+/// a table in error first): the checks (CheckCombinable; a default rule in
+/// an ordered set refuses the unordered procedure), fitting (refused when no rule applies to the table), the
 /// classification and the statistics report. beforeFitting is called once
 /// the checks have passed, where the desktop creates the result document.
 /// Refusals go to sink and leave ok false. progress follows the

@@ -237,7 +237,7 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
       columns_(table.attributeCount),
       decision_(table.decisionIndex),
       examples_(table.exampleCount),
-      maxStar_(EffectiveMaxStar(table)),
+      maxStar_(EffectiveMaxStar(options)),
       stored_(table.attributeCount),
       beam_(table.attributeCount)
 {

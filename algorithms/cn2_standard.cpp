@@ -34,7 +34,7 @@ public:
         : index_(table),
           columns_(table.attributeCount),
           decision_(table.decisionIndex),
-          beamWidth_(EffectiveMaxStar(table)),
+          beamWidth_(EffectiveMaxStar(options)),
           confidence_(options.learners.cn2Significance),
           negated_(options.learners.negated),
           progress_(progress),

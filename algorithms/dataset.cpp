@@ -22,7 +22,6 @@ dTable Schema::Shell() const
     }
     if (decision >= 0 && decision < columns())
         t.decisionValueCount = values[static_cast<size_t>(decision)].size();
-    t.loaded = true;
     return t;
 }
 
@@ -88,12 +87,11 @@ std::vector<int> Dataset::row(int r) const
     return out;
 }
 
-dTable Dataset::ToTable(int maxStar) const
+dTable Dataset::ToTable() const
 {
     if (!schema_)
         return dTable();
     dTable t = schema_->Shell();
-    t.maxStar = maxStar;
     const size_t columns = static_cast<size_t>(t.attributeCount);
     t.exampleCount = rows();
     t.examples.resize(rows_.size() * columns);

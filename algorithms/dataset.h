@@ -78,7 +78,7 @@ public:
 
     /// The decision table of these rows with this dataset's facts as flags, as
     /// the algorithms take it.
-    dTable ToTable(int maxStar = 15) const;
+    dTable ToTable() const;
 
 private:
     void ComputeFacts();

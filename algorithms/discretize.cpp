@@ -11,8 +11,6 @@ namespace veltrane {
 
 namespace {
 
-const char* const kTableErrors = "This table contains errors.  Cannot Discretize.";
-
 // The numbers of a column's values by code (index 0, the unknown value,
 // unused); false, with the first value that is not a number, when one is not.
 bool ColumnNumbers(const dTable& table, int c, std::vector<double>& numbers, std::string& bad)
@@ -313,8 +311,8 @@ bool FindCuts(const dTable& table, const DiscretizeOptions& options, MessageSink
               Progress* progress)
 {
     cuts = CutSet();
-    if (!table.loaded || table.inError) {
-        sink.error(kTableErrors);
+    if (table.empty()) {
+        sink.error(text::kCannotDiscretize);
         return false;
     }
     cuts.origin = MethodName(options.method);
@@ -367,8 +365,8 @@ bool FindCuts(const dTable& table, const DiscretizeOptions& options, MessageSink
 bool ApplyCuts(const dTable& table, const CutSet& cuts, MessageSink& sink, std::string& text, Progress* progress)
 {
     text.clear();
-    if (!table.loaded || table.inError) {
-        sink.error(kTableErrors);
+    if (table.empty()) {
+        sink.error(text::kCannotDiscretize);
         return false;
     }
     dTable result(table);

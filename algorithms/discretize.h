@@ -47,7 +47,8 @@ struct CutSet {
 std::vector<int> NumericColumns(const dTable& table);
 
 /// Finds the cut points of the chosen columns of a loaded table. Refuses (one
-/// error message, false) for a table in error, a named column that is
+/// error message, false) for an empty table (the front ends refuse a table in
+/// error with the same message), a named column that is
 /// missing, is the decision or holds a value that is not a number, and for a
 /// table without a numeric column. Returns false without a message when
 /// progress asked to stop.
@@ -56,7 +57,8 @@ bool FindCuts(const dTable& table, const DiscretizeOptions& options, MessageSink
 
 /// The text of the table with the columns of cuts replaced by their
 /// intervals: the cuts as a comment block, then the table text. Unknown
-/// values stay unknown. Refuses (one error message, false) when a column of
+/// values stay unknown. Takes a loaded table; refuses (one error message,
+/// false) an empty table as FindCuts does, and when a column of
 /// cuts is missing, is the decision or holds a value that is not a number.
 bool ApplyCuts(const dTable& table, const CutSet& cuts, MessageSink& sink, std::string& text,
                Progress* progress = nullptr);

@@ -478,7 +478,6 @@ void RunTask(const dTable& table, const Dataset& data, const FoldRows& rows, Lea
     // table's flags along, as a copied sub-table does.
     LearnOptions learning;
     learning.table = options.learning;
-    learning.maxStar = table.maxStar;
     LearnHooks hooks;
     hooks.notes = &task.sink;
     Outcome<RuleModel> learned =
@@ -523,7 +522,7 @@ EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitl
                                Progress* progress)
 {
     out = CrossValidation();
-    if (table.inError || !table.loaded) {
+    if (table.empty()) {
         sink.error(StringText(msg::kTableErrorsLearn));
         return EvaluationStatus::Refused;
     }

@@ -230,7 +230,8 @@ struct CrossValidation {
 enum class EvaluationStatus { Done, Refused, Stopped };
 
 /// Learns with each learner on the training part of each fold and runs the
-/// Rule Accuracy Test of the rules on its testing part. Refusals (a table in
+/// Rule Accuracy Test of the rules on its testing part. Takes a loaded table.
+/// Refusals (an empty table, with the message the front ends give a table in
 /// error; a table that Split refuses for too few examples or a bad count;
 /// then the learning and test refusals of the first fold that has one, in
 /// fold order) go to sink. Folds

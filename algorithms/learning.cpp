@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "veltrane/algorithms/aq_noise.h"
 #include "veltrane/model/token_check.h"
 
 namespace veltrane {
@@ -61,14 +60,6 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
                                   MessageSink& sink, const std::function<std::string()>& clock, Progress* progress)
 {
     LearningResult result;
-    if (table.inError || !table.loaded) {
-        // Noise-tolerant AQ fills unknown values itself, where each column has a known one.
-        const bool unknowns =
-            (learner == Learner::Aq || learner == Learner::Cn2) && table.hasUnknowns &&
-            !(learner == Learner::Aq && options.learners.aqNoiseStrength != 0 && CanFillUnknowns(table));
-        sink.error(StringText(unknowns ? msg::kHasUnknowns : msg::kTableErrorsLearn));
-        return result;
-    }
     const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
     std::string header;
     LearnHooks hooks;

@@ -10,11 +10,12 @@ namespace veltrane {
 
 namespace {
 
-// A table the commands cannot work on: its load failed, or it was never loaded.
-bool Unusable(const dTable& table) { return table.inError || !table.loaded; }
+// A table the commands cannot work on: none was ever built (the front ends
+// refuse a table in error themselves).
+bool Unusable(const dTable& table) { return table.empty(); }
 
 // A copy of table that keeps only its first example: copies made from it
-// take the names, flags, value lists and settings without the cost of the
+// take the names, flags and value lists without the cost of the
 // whole example matrix, which the caller then replaces. (A copy of a table
 // without examples would be an empty table, so one row stays.)
 dTable Shell(const dTable& table)

@@ -28,14 +28,16 @@ bool WriteBinarizedText(TextOut& out, const dTable& table, Progress* progress = 
 /// False leaves the question open (the text must then be loaded to tell).
 bool BinarizedTextLoads(const dTable& table);
 
-/// Binarization as the command runs it: refuses a table in error (an error)
-/// and a table that is already binary (a warning);
+/// Binarization as the command runs it on a loaded table (the front ends
+/// refuse a table in error with the message of an empty one): refuses an
+/// empty table (an error) and a table that is already binary (a warning);
 /// otherwise fills text with BinarizedText and returns true. A stopped run
 /// returns false without a message and marks progress stopped.
 bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text, Progress* progress = nullptr);
 
-/// Replace Unknowns: refuses a table in error (an error) and a table without
-/// unknown values (a warning). Otherwise result is a copy
+/// Replace Unknowns on a loaded table: refuses an empty table (an error, the
+/// front ends' message for a table in error) and a table without unknown
+/// values (a warning). Otherwise result is a copy
 /// of table in which every unknown value holds its column's most frequent
 /// known code (the lowest code on a tie); a column without known values keeps
 /// its unknowns. A stopped run returns false without a message, result
@@ -49,7 +51,8 @@ bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result, Pro
 /// order depends only on n.
 std::vector<int> RandomOrder(int n);
 
-/// Randomize: refuses a table in error (an error); otherwise result
+/// Randomize on a loaded table: refuses an empty table (an error, the front
+/// ends' message for a table in error); otherwise result
 /// is a copy of table with its examples in RandomOrder.
 bool RandomizeTable(const dTable& table, MessageSink& sink, dTable& result);
 
@@ -64,7 +67,8 @@ int TrainingSize(int exampleCount, int trainPercent);
 /// bytes of a multi-byte UTF-8 character) and r, then "a" for the testing part.
 std::string SubTableTitle(const std::string& sourceTitle, int r, bool testing);
 
-/// The checks of Split: a table in error, fewer examples than sub-tables, a
+/// The checks of Split on a loaded table: an empty table (the front ends'
+/// message for a table in error), fewer examples than sub-tables, a
 /// count of 0 or less, each refused with an error through sink; true when the
 /// table can be split.
 bool CanSplit(const dTable& table, int subTableCount, MessageSink& sink);

@@ -255,10 +255,8 @@ std::string RuleInfoText(const RuleSet& rules)
 bool CheckCombinable(const dTable& table, const RuleSet& rules, MessageSink& sink)
 {
     const char* refusal = nullptr;
-    if (!table.loaded)
+    if (table.empty())
         refusal = text::kTableNotLoaded;
-    else if (table.inError)
-        refusal = text::kTableHasErrors;
     else if (!rules.loadComplete)
         refusal = text::kRulesNotLoaded;
     else if (rules.hasErrors)

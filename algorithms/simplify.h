@@ -35,8 +35,10 @@ struct SimplifyResult {
     bool stopped = false;    ///< the run saw its hook's stop request: nothing produced
 };
 
-/// The checks shared by the commands that combine a rule set with a table;
-/// shows the first failure's message (warning icon) and returns false.
+/// The checks shared by the commands that combine a rule set with a table:
+/// an empty table (not loaded yet), then the rule set's state. Shows the
+/// first failure's message (warning icon) and returns false. The front ends
+/// refuse a table in error before, with its own message.
 bool CheckCombinable(const dTable& table, const RuleSet& rules, MessageSink& sink);
 
 /// Absorption of a rule set against a table: the checks, coding, absorbing

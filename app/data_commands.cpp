@@ -145,6 +145,12 @@ void DiscretizeTable(CTableView& view)
             return;
         }
     }
+    // A table in error is refused as the core refuses an empty one, before
+    // the cuts are found or applied.
+    if (doc->inError) {
+        UiSink().error(text::kCannotDiscretize);
+        return;
+    }
     auto model = std::make_shared<const dTable>(doc->table);
     const DiscretizeOptions options = dialog.options();
     StartWork(QStringLiteral("Discretizing"), {doc},

@@ -51,8 +51,8 @@ QString CharText(int c)
 
 }  // namespace
 
-DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
-    : QDialog(parent), table_(table), options_(options)
+DefaultDlg::DefaultDlg(int& unknownChar, TableOptions& options, QWidget* parent)
+    : QDialog(parent), unknownChar_(unknownChar), options_(options)
 {
     setObjectName(QStringLiteral("136"));
     setWindowTitle(QString::fromUtf8(text::kDefaultsCaption));
@@ -151,8 +151,8 @@ DefaultDlg::DefaultDlg(dTable& table, TableOptions& options, QWidget* parent)
     // Opening
     unknown->setMaxLength(1);
     maxStar->setMaxLength(4);
-    unknown->setText(CharText(table_.unknownChar));
-    maxStar->setText(QString::fromStdString(Format("%d", table_.maxStar)));
+    unknown->setText(CharText(unknownChar_));
+    maxStar->setText(QString::fromStdString(Format("%d", options_.maxStar)));
     subTables->setText(QString::fromStdString(Format("%d", options_.subTableCount)));
     train->setText(QString::fromStdString(Format("%d", options_.trainPercent)));
     test->setText(QString::fromStdString(Format("%d", options_.testPercent)));
@@ -242,13 +242,13 @@ void DefaultDlg::accept()
     options_.significanceThreshold = threshold;
     const QString unknown = edit(1002)->text();
     if (unknown.isEmpty()) {
-        table_.unknownChar = 0;
+        unknownChar_ = 0;
     } else {
         // Tables are read byte by byte: a character beyond Latin-1 keeps its first byte.
         const char16_t c = unknown.at(0).unicode();
-        table_.unknownChar = c <= 0xFF ? c : static_cast<unsigned char>(unknown.left(1).toUtf8().at(0));
+        unknownChar_ = c <= 0xFF ? c : static_cast<unsigned char>(unknown.left(1).toUtf8().at(0));
     }
-    table_.maxStar = LeadingInt(edit(1003)->text());
+    options_.maxStar = LeadingInt(edit(1003)->text());
     options_.subTableCount = LeadingInt(edit(1004)->text());
     options_.testPercent = LeadingInt(edit(1008)->text());
     options_.trainPercent = LeadingInt(edit(1009)->text());

@@ -5,7 +5,6 @@
 
 #include <QDialog>
 
-#include "veltrane/model/table.h"
 #include "veltrane/model/table_options.h"
 
 class QCheckBox;
@@ -16,9 +15,9 @@ namespace veltrane::app {
 class DefaultDlg : public QDialog {
     Q_OBJECT
 public:
-    /// Shows the settings of table (unknownChar, maxStar) and options; OK
-    /// stores them as it checks them.
-    DefaultDlg(dTable& table, TableOptions& options, QWidget* parent = nullptr);
+    /// Shows a table document's settings: the character that spells unknown
+    /// values in its text, and options; OK stores them as it checks them.
+    DefaultDlg(int& unknownChar, TableOptions& options, QWidget* parent = nullptr);
 
     QLineEdit* edit(int id) const;
     QCheckBox* check(int id) const;
@@ -36,7 +35,7 @@ public:
     static int NoiseStrength(const QString& text);
 
 private:
-    dTable& table_;
+    int& unknownChar_;
     TableOptions& options_;
 };
 

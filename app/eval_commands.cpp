@@ -298,7 +298,8 @@ void OpenRuleViewer()
         return;
     }
     const ChosenDocuments chosen = app->ChooseDocuments();
-    if (!chosen.both() || !CheckCombinable(chosen.table->table, chosen.rules->ruleSet, UiSink()))
+    if (!chosen.both() || !CheckTableDocument(*chosen.table, UiSink()) ||
+        !CheckCombinable(chosen.table->table, chosen.rules->ruleSet, UiSink()))
         return;
     const dTable& table = chosen.table->table;
     const RuleSet& rules = chosen.rules->ruleSet;

@@ -125,15 +125,16 @@ void Learn(Learner learner, CTableView& view)
 // ---------------------------------------------------------------------------
 // Preparation of tables
 
-/// A new decision table document titled "Untitled%d.d" holding model, its
-/// text written in the background.
-void WriteNewTable(dTable model)
+/// A new decision table document titled "Untitled%d.d" holding model, a
+/// table copied from a document whose star width was maxStar, its text
+/// written in the background.
+void WriteNewTable(dTable model, int maxStar)
 {
     KestrunApp* app = KestrunApp::instance();
     auto* doc = app ? qobject_cast<CTableDoc*>(app->CreateGeneratedDocument(app->tableType)) : nullptr;
     if (!doc)
         return;
-    doc->table = std::move(model);
+    doc->TakeCopiedModel(std::move(model), maxStar);
     doc->needsReload = false;
     doc->StartWriter();
 }
@@ -145,12 +146,13 @@ void DeriveTable(const QString& name, CTableView& view,
 {
     CTableDoc* source = view.GetDocument();
     auto model = std::make_shared<const dTable>(source->table);
-    StartJob(name, {source}, [model, derive](Job& job, JobProgress& progress) -> std::function<void()> {
+    const int maxStar = source->options.maxStar;
+    StartJob(name, {source}, [model, maxStar, derive](Job& job, JobProgress& progress) -> std::function<void()> {
         JobSink sink(job);
         auto result = std::make_shared<dTable>();
         if (!derive(*model, sink, *result, &progress))
             return {};
-        return [result] { WriteNewTable(std::move(*result)); };
+        return [result, maxStar] { WriteNewTable(std::move(*result), maxStar); };
     });
 }
 
@@ -172,7 +174,7 @@ QPointer<CTableDoc> g_answering;
 void RemoveMarkedExamples(CTableDoc& doc)
 {
     const dTable& table = doc.table;
-    if (table.inError || !table.loaded || !doc.conflicts ||
+    if (doc.inError || !doc.loaded || !doc.conflicts ||
         doc.conflicts->size() != static_cast<size_t>(table.exampleCount))
         return;
     auto model = std::make_shared<const dTable>(table);
@@ -208,7 +210,8 @@ ChosenDocuments ChooseCombination(KestrunApp& app)
     ChosenDocuments chosen = app.ChooseDocuments();
     if (!chosen.both())
         return {};
-    if (!CheckCombinable(chosen.table->table, chosen.rules->ruleSet, UiSink()))
+    if (!CheckTableDocument(*chosen.table, UiSink()) ||
+        !CheckCombinable(chosen.table->table, chosen.rules->ruleSet, UiSink()))
         return {};
     // A document that a job works on waits for it.
     if (chosen.table->IsBusy() || chosen.rules->IsBusy())
@@ -293,7 +296,7 @@ void Binarize(CTableView& view)
         return;
     const dTable& table = source->table;
     // The refusals of BinarizeTable, checked before the new document exists.
-    if (table.inError || !table.loaded) {
+    if (source->inError || !source->loaded) {
         view.ShowMessageById(msg::kCannotBinarize, MessageKind::Error);
         return;
     }
@@ -306,7 +309,7 @@ void Binarize(CTableView& view)
     auto* doc = NewResultDocument<CTableDoc>(app->tableType);
     if (!doc)
         return;
-    doc->table = table;
+    doc->TakeCopiedModel(table, source->options.maxStar);
     QPointer<CTableDoc> target(doc);
     Job* job = StartJob(QStringLiteral("Binarization"), {source}, [model, target](Job&, JobProgress& progress) -> std::function<void()> {
         auto text = std::make_shared<std::string>(BinarizedText(*model, &progress));
@@ -339,15 +342,16 @@ void SplitIntoTables(CTableView& view)
     const int count = source->options.subTableCount;
     if (!CanSplit(table, count, UiSink())) {
         // Too few examples or no valid count: the settings are offered at once.
-        if (table.loaded && !table.inError)
+        if (source->loaded && !source->inError)
             view.OnDefaults();
         return;
     }
     const int trainingSize = TrainingSize(table.exampleCount, source->options.trainPercent);
     const std::string sourceTitle = source->title().toStdString();
     auto model = std::make_shared<const dTable>(table);
+    const int maxStar = source->options.maxStar;
     StartJob(QStringLiteral("Splitting"), {source},
-             [model, count, trainingSize, sourceTitle](Job&, JobProgress& progress) -> std::function<void()> {
+             [model, count, trainingSize, sourceTitle, maxStar](Job&, JobProgress& progress) -> std::function<void()> {
                  auto parts = std::make_shared<std::vector<SplitPart>>(static_cast<size_t>(count));
                  for (int r = 0; r < count; ++r) {
                      if (progress.StopRequested())
@@ -355,7 +359,7 @@ void SplitIntoTables(CTableView& view)
                      progress.Report(r, count, "split " + std::to_string(r + 1) + " of " + std::to_string(count));
                      MakeSplit(*model, sourceTitle, r, trainingSize, (*parts)[static_cast<size_t>(r)]);
                  }
-                 return [parts] {
+                 return [parts, maxStar] {
                      KestrunApp* app = KestrunApp::instance();
                      if (!app)
                          return;
@@ -369,7 +373,7 @@ void SplitIntoTables(CTableView& view)
                              if (!doc)
                                  return;
                              doc->SetTitle(QString::fromStdString(*title));
-                             doc->table = std::move(*model);
+                             doc->TakeCopiedModel(std::move(*model), maxStar);
                              doc->SetModifiedFlag(true);
                              doc->needsReload = false;
                              doc->StartWriter();

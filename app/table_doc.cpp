@@ -60,7 +60,7 @@ public:
     }
 
 private:
-    bool usable() const { return !doc_->IsBusy() && doc_->table.loaded && !doc_->table.inError; }
+    bool usable() const { return !doc_->IsBusy() && doc_->loaded && !doc_->inError; }
     CTableDoc* doc_;
 };
 
@@ -131,13 +131,13 @@ Job* CTableDoc::ReloadTable()
     KestrunApp* app = KestrunApp::instance();
     if (!view || view->busy || !app)
         return nullptr;
-    table.loaded = false;
+    loaded = inError = false;
     // The model goes to the loader and comes back with the result; meanwhile
-    // the document keeps an empty one with the same settings.
+    // the document keeps an empty one. The load reads with the document's
+    // spelling of unknown values.
     auto model = std::make_shared<dTable>(std::move(table));
     table = dTable();
-    table.unknownChar = model->unknownChar;
-    table.maxStar = model->maxStar;
+    model->unknownChar = unknownChar;
     auto text = std::make_shared<QString>(isLarge() ? QString() : textDocument()->toRawText());
     const QByteArray bytes = largeText();
     const bool latin1 = isLatin1();
@@ -156,12 +156,8 @@ Job* CTableDoc::ReloadTable()
             text->clear();
         }
         result->ok = result->table.LoadTable(std::move(modelText), sink, &progress);
-        if (!result->ok) {
-            result->table.loaded = true;
-            result->table.inError = true;
-        } else {
+        if (result->ok)
             result->consistency = CheckConsistency(result->table, &progress);
-        }
         // The document is alive: closing it stops this job first, and a
         // stopped job does not finish.
         return [this, result] { LoaderFinished(result); };
@@ -171,6 +167,9 @@ Job* CTableDoc::ReloadTable()
 void CTableDoc::LoaderFinished(std::shared_ptr<LoadResult> result)
 {
     table = std::move(result->table);
+    // A failed load leaves the table in error.
+    loaded = true;
+    inError = !result->ok;
     needsReload = false;
 
     bool found = false;
@@ -199,6 +198,24 @@ void CTableDoc::LoaderFinished(std::shared_ptr<LoadResult> result)
     emit loadFinished();
 }
 
+void CTableDoc::TakeCopiedModel(dTable model, int maxStar)
+{
+    loaded = !model.empty();
+    inError = false;
+    // The copy's spelling of unknown values (the default one for an empty copy).
+    unknownChar = model.unknownChar;
+    options.maxStar = loaded ? maxStar : TableOptions().maxStar;
+    table = std::move(model);
+}
+
+bool CheckTableDocument(const CTableDoc& doc, MessageSink& sink)
+{
+    const char* refusal = !doc.loaded ? text::kTableNotLoaded : doc.inError ? text::kTableHasErrors : nullptr;
+    if (refusal)
+        sink.warning(refusal);
+    return !refusal;
+}
+
 void CTableDoc::StartWriter()
 {
     CTableView* view = FirstView();
@@ -208,29 +225,40 @@ void CTableDoc::StartWriter()
     writing_ = true;
     SetViewText(QString::fromUtf8(text::kProcessing));
     view->repaint();
-    // The model goes to the writer and comes back with the text.
+    // The model goes to the writer and comes back with the text, and the
+    // document's state with it. A table in error is written as "Error".
     auto model = std::make_shared<dTable>(std::move(table));
     table = dTable();
+    const bool wasLoaded = loaded;
+    const bool wasInError = inError;
+    loaded = inError = false;
     const QString name = tr("Writing %1").arg(title());
-    app->jobs().Start(name, {this}, {this}, [this, model](Job&, JobProgress& progress) -> std::function<void()> {
+    app->jobs().Start(name, {this}, {this}, [this, model, wasLoaded, wasInError](Job&, JobProgress& progress) -> std::function<void()> {
         std::string text;
-        model->TableText(text, &progress);
+        if (wasInError)
+            text = "Error";
+        else if (wasLoaded)
+            model->TableText(text, &progress);
         // A text too large for the editor stays bytes and shows as a grid.
         if (static_cast<qsizetype>(text.size()) >= kLargeTextBytes) {
             auto bytes = std::make_shared<QByteArray>(QByteArray::fromStdString(text));
-            return [this, model, bytes] {
+            return [this, model, bytes, wasLoaded, wasInError] {
                 SetLargeText(std::move(*bytes), false);
-                WriterFinished(QString(), std::move(*model));
+                WriterFinished(QString(), std::move(*model), wasLoaded, wasInError);
             };
         }
         auto viewText = std::make_shared<QString>(ViewTextFromModel(text));
-        return [this, model, viewText] { WriterFinished(*viewText, std::move(*model)); };
+        return [this, model, viewText, wasLoaded, wasInError] {
+            WriterFinished(*viewText, std::move(*model), wasLoaded, wasInError);
+        };
     });
 }
 
-void CTableDoc::WriterFinished(const QString& text, dTable model)
+void CTableDoc::WriterFinished(const QString& text, dTable model, bool wasLoaded, bool wasInError)
 {
     table = std::move(model);
+    loaded = wasLoaded;
+    inError = wasInError;
     if (!isLarge())
         SetViewText(text);
     CTableView* view = FirstView();
@@ -287,7 +315,7 @@ void CTableView::WaitForTable(int refusalId, bool learning, std::function<void()
             UiSink().show(MessageKind::Error, MessageSink::kCaption, StringText(msg::kHasUnknowns));
             return;
         }
-        if (refusalId && doc->table.inError) {
+        if (refusalId && doc->inError) {
             UiSink().show(MessageKind::Error, MessageSink::kCaption, StringText(refusalId));
             return;
         }
@@ -312,16 +340,16 @@ void CTableView::OnDefaults()
     CTableDoc* doc = GetDocument();
     if (!doc)
         return;
-    const int oldUnknownChar = doc->table.unknownChar;
+    const int oldUnknownChar = doc->unknownChar;
     KestrunApp* app = KestrunApp::instance();
-    DefaultDlg dialog(doc->table, doc->options, app ? app->mainWidget() : nullptr);
+    DefaultDlg dialog(doc->unknownChar, doc->options, app ? app->mainWidget() : nullptr);
     RunModal(dialog);
     // Whichever button closed the dialog.
-    if (doc->table.exampleCount < doc->table.maxStar) {
+    if (doc->table.exampleCount < doc->options.maxStar) {
         UiSink().warning(text::kMaxStarAdjusted);
-        doc->table.maxStar = doc->table.exampleCount;
+        doc->options.maxStar = doc->table.exampleCount;
     }
-    if (doc->table.unknownChar != oldUnknownChar)
+    if (doc->unknownChar != oldUnknownChar)
         doc->ReloadTable();
 }
 

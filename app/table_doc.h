@@ -32,10 +32,19 @@ public:
     ~CTableDoc() override;
 
     dTable table;
+    /// The document's state: the loader has finished with the text
+    /// (loaded), and it failed (inError: the model is then not to be used,
+    /// and the commands refuse the table).
+    bool loaded = false;
+    bool inError = false;
+    /// The character that spells unknown values in the table's text; the
+    /// next load reads with it.
+    int unknownChar = '?';
     /// One mark per example from the last consistency check that found conflicts.
     std::unique_ptr<std::vector<int>> conflicts;
     /// The vote formula last chosen for this table in the Rule Checker Parameters.
     VoteFormula voteFormula = VoteFormula::SpecificityStrength;
+    /// The settings of the Defaults dialog besides unknownChar.
     TableOptions options;
     /// The view text has changed since the model was last loaded.
     bool needsReload = false;
@@ -54,6 +63,12 @@ public:
     /// "Processing..." meanwhile. A cancelled writer closes the document: it
     /// holds a model that no text shows.
     void StartWriter();
+
+    /// Takes model, a table copied from another document's with that
+    /// document's star width, as a copy of a table takes its settings
+    /// along: a copy that holds no table starts afresh. The new document is
+    /// loaded when the copy holds a table.
+    void TakeCopiedModel(dTable model, int maxStar);
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString& path) override;
@@ -75,10 +90,15 @@ public:
 private:
     struct LoadResult;
     void LoaderFinished(std::shared_ptr<LoadResult> result);
-    void WriterFinished(const QString& text, dTable model);
+    void WriterFinished(const QString& text, dTable model, bool wasLoaded, bool wasInError);
 
     bool writing_ = false;
 };
+
+/// The checks of a table document that a rule set is to be combined with,
+/// before the core's: not loaded yet, then in error; shows the refusal
+/// (warning icon) through sink and returns false.
+bool CheckTableDocument(const CTableDoc& doc, MessageSink& sink);
 
 class CTableView : public CTextView {
     Q_OBJECT

@@ -34,7 +34,6 @@ dTable NumericTable(int examples, int columns)
     t.attributeCount = columns + 1;
     t.exampleCount = examples;
     t.decisionIndex = columns;
-    t.loaded = true;
     for (int c = 0; c < columns; ++c)
         t.attributeNames.push_back("x" + std::to_string(c));
     t.attributeNames.push_back("class");

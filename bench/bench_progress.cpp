@@ -51,7 +51,7 @@ const dTable& Table(int examples)
 {
     static dTable small, large;
     dTable& t = examples <= 10000 ? small : large;
-    if (!t.loaded) {
+    if (t.empty()) {
         NullSink sink;
         t.LoadTable(Text(examples), sink);
     }

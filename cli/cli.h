@@ -60,11 +60,11 @@ std::map<std::string, bool> WithCommon(std::map<std::string, bool> options);
 /// absent). Results do not depend on it.
 void ApplyThreadOption(const std::vector<std::string>& argv);
 
-/// The per-table settings that the Defaults dialog edits: the two the model
-/// carries, and the document's TableOptions.
+/// The per-table settings that the Defaults dialog edits: the spelling of
+/// unknown values that the table is read with, and the document's
+/// TableOptions.
 struct TableSettings {
     int unknownChar = '?';
-    int maxStar = 15;
     TableOptions options;
 };
 /// Option names of the table settings, for Args.
@@ -78,19 +78,25 @@ void ReadableOrThrow(const std::string& path);
 /// The file name without folders.
 std::string BaseName(const std::string& path);
 
-/// A table loaded as the table window loads it: LoadTable, the error state on
-/// failure, and the silent consistency check afterwards.
+/// A table document as the table window holds it after a load: the model
+/// built by LoadTable, the document's state (loaded; in error when the load
+/// failed), and what the silent consistency check afterwards found.
 struct LoadedTable {
     dTable table;
     std::string title;
     std::string text;  ///< the file's text, when the load was asked to keep it
+    bool loaded = false;
+    bool inError = false;
     /// What the silent check after the load found (nothing for a table in error).
     ConsistencyResult consistency;
-    bool ok() const { return table.loaded && !table.inError; }
+    bool ok() const { return loaded && !inError; }
 };
 /// The file's text is given back while it is read unless keepText asks for it.
 LoadedTable LoadTableFile(const std::string& path, const Args& args, MessageSink& sink, int unknownChar = '?',
-                          int maxStar = 15, bool keepText = false);
+                          bool keepText = false);
+/// A command's refusal of a table in error, made before the table reaches the
+/// core: shows text with kind and returns true when t is in error.
+bool RefusedInError(const LoadedTable& t, MessageSink& sink, MessageKind kind, const std::string& text);
 
 /// A rule set built as the rule set window builds it.
 struct LoadedRules {

@@ -86,6 +86,8 @@ int Simplify(const std::vector<std::string>& argv, bool absorb)
     StderrSink sink;
     LoadedRules r = LoadRulesFile(args.positional[0], args, sink);
     LoadedTable t = LoadTableFile(args.positional[1], args, sink, s.unknownChar);
+    if (RefusedInError(t, sink, MessageKind::Warning, text::kTableHasErrors))
+        return kRefused;
     SimplifyResult result = absorb ? ApplyAbsorption(t.table, r.rules, !Unordered(args, r.rules), sink)
                                    : ApplyDroppingConditions(t.table, r.rules, sink);
     if (!result.produced)
@@ -104,11 +106,9 @@ int Consistency(const std::vector<std::string>& argv)
     TableSettings s = ReadTableSettings(args);
     StderrSink sink;
     // The old text is written again when the table is consistent.
-    LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar, 15, true);
-    if (t.table.inError) {
-        sink.error(StringText(msg::kCannotCheckConsistency));
+    LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar, true);
+    if (RefusedInError(t, sink, MessageKind::Error, StringText(msg::kCannotCheckConsistency)))
         return kRefused;
-    }
     // The command's check finds what the check after the load found: the
     // table has not changed since.
     const ConsistencyResult& result = t.consistency;

@@ -98,7 +98,9 @@ int CrossValidate(const std::vector<std::string>& argv)
         throw UsageError{"option --format takes text, csv or json, not '" + format + "'"};
 
     StderrSink sink;
-    LoadedTable t = LoadTableFile(tablePath, args, sink, settings.unknownChar, settings.maxStar);
+    LoadedTable t = LoadTableFile(tablePath, args, sink, settings.unknownChar);
+    if (RefusedInError(t, sink, MessageKind::Error, StringText(msg::kTableErrorsLearn)))
+        return kRefused;
     CrossValidation evaluation;
     if (veltrane::CrossValidate(t.table, t.title, options, sink, evaluation) != EvaluationStatus::Done)
         return kRefused;

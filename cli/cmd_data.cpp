@@ -80,6 +80,8 @@ int Discretize(const std::vector<std::string>& argv)
         cuts.origin = "from " + BaseName(path);
     }
     LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
+    if (RefusedInError(t, sink, MessageKind::Error, text::kCannotDiscretize))
+        return kRefused;
     if (!fromFile && !FindCuts(t.table, options, sink, cuts))
         return kRefused;
     std::string text;

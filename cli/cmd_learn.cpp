@@ -23,7 +23,7 @@ int Learn(const std::vector<std::string>& argv)
     TableSettings s = ReadTableSettings(args);
     ReadLearnerOptions(args, "seed", s.options.learners);
     StderrSink sink;
-    LoadedTable t = LoadTableFile(args.positional[1], args, sink, s.unknownChar, s.maxStar);
+    LoadedTable t = LoadTableFile(args.positional[1], args, sink, s.unknownChar);
 
     const TableOptions& tableOptions = s.options;
 
@@ -36,6 +36,9 @@ int Learn(const std::vector<std::string>& argv)
                 throw UsageError{"VELTRANE_FIXED_TIME must be one line of text"};
         clock = [time]() { return time; };
     }
+
+    if (RefusedInError(t, sink, MessageKind::Error, StringText(msg::kTableErrorsLearn)))
+        return kRefused;
 
     // The table's flags come from its load and the silent consistency check.
     LearningResult result = RunLearningCommand(learner, t.table, tableOptions, sink, clock);

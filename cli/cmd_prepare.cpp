@@ -43,6 +43,8 @@ int Binarize(const std::vector<std::string>& argv)
         output.Finish();
         return kDone;
     }
+    if (RefusedInError(t, sink, MessageKind::Error, StringText(msg::kCannotBinarize)))
+        return kRefused;
     std::string text;
     if (!BinarizeTable(t.table, sink, text))
         return kRefused;
@@ -54,14 +56,18 @@ int Binarize(const std::vector<std::string>& argv)
     return kDone;
 }
 
-// A command that derives a new table from one input table and writes its text.
-int DeriveTable(const std::vector<std::string>& argv, bool (*derive)(const dTable&, MessageSink&, dTable&))
+// A command that derives a new table from one input table and writes its
+// text; a table in error is refused with the message of refusalId.
+int DeriveTable(const std::vector<std::string>& argv, bool (*derive)(const dTable&, MessageSink&, dTable&),
+                int refusalId)
 {
     Args args(argv, WithCommon({{"unknown-char", true}}));
     NeedOneFile(args);
     TableSettings s = ReadTableSettings(args);
     StderrSink sink;
     LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
+    if (RefusedInError(t, sink, MessageKind::Error, StringText(refusalId)))
+        return kRefused;
     dTable result;
     if (!derive(t.table, sink, result))
         return kRefused;
@@ -69,9 +75,12 @@ int DeriveTable(const std::vector<std::string>& argv, bool (*derive)(const dTabl
     return kDone;
 }
 
-int ReplaceUnknownsCommand(const std::vector<std::string>& argv) { return DeriveTable(argv, ReplaceUnknowns); }
+int ReplaceUnknownsCommand(const std::vector<std::string>& argv)
+{
+    return DeriveTable(argv, ReplaceUnknowns, msg::kCannotReplaceUnknowns);
+}
 
-int Randomize(const std::vector<std::string>& argv) { return DeriveTable(argv, RandomizeTable); }
+int Randomize(const std::vector<std::string>& argv) { return DeriveTable(argv, RandomizeTable, msg::kCannotRandomize); }
 
 int Split(const std::vector<std::string>& argv)
 {
@@ -82,6 +91,8 @@ int Split(const std::vector<std::string>& argv)
     TableSettings s = ReadTableSettings(args);
     StderrSink sink;
     LoadedTable t = LoadTableFile(args.positional[0], args, sink, s.unknownChar);
+    if (RefusedInError(t, sink, MessageKind::Error, StringText(msg::kCannotSplit)))
+        return kRefused;
     if (!CanSplit(t.table, s.options.subTableCount, sink))
         return kRefused;
 

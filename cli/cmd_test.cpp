@@ -99,10 +99,14 @@ int Test(const std::vector<std::string>& argv)
     AccuracyRun run;
     if (distribution) {
         LoadedTable training = LoadTableFile(args.get("training"), args, sink, settings.unknownChar);
+        if (RefusedInError(t, sink, MessageKind::Warning, text::kTableHasErrors))
+            return kRefused;
         run = RunDistributionAccuracyTest(t.table, t.title, r.rules, r.title, training.table, options, sink);
         if (run.ok)
             piece += run.report;
     } else {
+        if (RefusedInError(t, sink, MessageKind::Warning, text::kTableHasErrors))
+            return kRefused;
         run = RunRuleAccuracyTest(t.table, t.title, r.rules, r.title, options, sink, report);
     }
     if (!run.ok)

@@ -156,7 +156,7 @@ TableSettings ReadTableSettings(const Args& args)
             throw UsageError{"option --unknown-char needs exactly one character"};
         s.unknownChar = static_cast<unsigned char>(c[0]);
     }
-    s.maxStar = args.getInt("maxstar", s.maxStar);
+    s.options.maxStar = args.getInt("maxstar", s.options.maxStar);
     s.options.significanceThreshold = args.getDouble("threshold", s.options.significanceThreshold);
     s.options.allowNegation = args.getOnOff("negation", s.options.allowNegation);
     s.options.dropDuringGeneration = args.getOnOff("drop-during", s.options.dropDuringGeneration);
@@ -223,29 +223,35 @@ std::string BaseName(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-LoadedTable LoadTableFile(const std::string& path, const Args& args, MessageSink& sink, int unknownChar, int maxStar,
+LoadedTable LoadTableFile(const std::string& path, const Args& args, MessageSink& sink, int unknownChar,
                           bool keepText)
 {
     LoadedTable t;
     t.text = ReadFile(path);
     t.title = args.get("table-title", BaseName(path));
     t.table.unknownChar = unknownChar;
-    t.table.maxStar = maxStar;
+    t.loaded = true;
     if (IsBlank(t.text)) {
         sink.error(Format(text::kEmptyFile, path.c_str()));
-        t.table.loaded = true;
-        t.table.inError = true;
+        t.inError = true;
         return t;
     }
     const bool loaded = keepText ? t.table.LoadTable(t.text, sink) : t.table.LoadTableConsuming(t.text, sink);
     if (!loaded) {
-        t.table.loaded = true;
-        t.table.inError = true;
+        t.inError = true;
         return t;
     }
     // Every load ends with the silent consistency check.
     t.consistency = CheckConsistency(t.table);
     return t;
+}
+
+bool RefusedInError(const LoadedTable& t, MessageSink& sink, MessageKind kind, const std::string& text)
+{
+    if (!t.inError)
+        return false;
+    sink.show(kind, MessageSink::kCaption, text);
+    return true;
 }
 
 LoadedRules LoadRulesFile(const std::string& path, const Args& args, MessageSink& sink)

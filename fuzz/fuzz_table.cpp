@@ -33,7 +33,6 @@ public:
 
 void CheckModel(const dTable& t)
 {
-    Require(t.loaded && !t.inError);
     Require(t.attributeCount >= 1 && t.exampleCount >= 1);
     Require(t.decisionIndex >= 0 && t.decisionIndex < t.attributeCount);
     Require(t.attributeNames.size() == static_cast<size_t>(t.attributeCount));
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool ok = t.LoadTable(text, sink);
         Require(sink.count == (ok ? 0 : 1));
         if (!ok) {
-            Require(!t.loaded);
+            Require(t.empty());
             continue;
         }
         CheckModel(t);

@@ -150,6 +150,8 @@ inline constexpr const char* kFaultTrueName = "TRUE marks the condition of a def
 // Input files
 inline constexpr const char* kEmptyFile = "The file %s is empty.";
 
+// Discretizing
+inline constexpr const char* kCannotDiscretize = "This table contains errors.  Cannot Discretize.";
 
 }  // namespace text
 

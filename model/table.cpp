@@ -252,17 +252,14 @@ dTable& dTable::operator=(const dTable& other)
     flagLetters = other.flagLetters;
     valueLists = other.valueLists;
     examples = other.examples;
-    maxStar = other.maxStar;
     unknownChar = other.unknownChar;
-    loaded = true;
-    inError = false;
     return *this;
 }
 
 void dTable::ClearTable()
 {
     attributeCount = exampleCount = decisionIndex = valueTotal = decisionValueCount = 0;
-    loaded = inError = hasUnknowns = notBinary = inconsistent = false;
+    hasUnknowns = notBinary = inconsistent = false;
     attributeNames.clear();
     flagLetters.clear();
     valueLists.clear();
@@ -286,13 +283,11 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
     auto fail = [&](int id, bool clear) {
         if (clear)
             ClearTable();
-        loaded = false;
         sink.error(StringText(id));
         return false;
     };
 
     if (text.size() < 18) {
-        loaded = false;
         sink.error(StringText(msg::kTableLoad));
         return false;
     }
@@ -420,7 +415,6 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
             nextReport = pos + stride;
             if (!meter.Phase(static_cast<std::int64_t>(pos), "example " + GroupedNumber(E + 1))) {
                 ClearTable();
-                loaded = false;
                 return false;
             }
         }
@@ -462,7 +456,6 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
     }
     if (got < F || !lastValue || E == 0 || S != 0) {
         ClearTable();
-        loaded = false;
         if (S != 0)
             sink.error(Format(text::kExampleError, S, F));
         else
@@ -471,7 +464,6 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
     }
     exampleCount = E;
     meter.Finish();
-    loaded = true;
     return true;
 }
 
@@ -506,12 +498,8 @@ void dTable::AppendHeader(std::string& out) const
 void dTable::TableText(std::string& out, Progress* progress) const
 {
     out.clear();
-    if (!loaded)
+    if (empty())
         return;
-    if (inError) {
-        out = "Error";
-        return;
-    }
     // Room for the longest possible rows, so that the text never moves while
     // it grows (room that is never written costs no memory).
     AppendHeader(out);
@@ -529,12 +517,8 @@ void dTable::TableText(std::string& out, Progress* progress) const
 
 bool dTable::TableText(TextOut& out, Progress* progress) const
 {
-    if (!loaded)
+    if (empty())
         return true;
-    if (inError) {
-        out.text() += "Error";
-        return true;
-    }
     AppendHeader(out.text());
     return WriteExampleLines(out, ";\r\n", nullptr, progress);
 }

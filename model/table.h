@@ -51,7 +51,10 @@ private:
 bool NextToken(std::string_view text, size_t& pos, std::string& token);
 
 /// A decision table: attribute names, flags, value lists and the examples as
-/// rows of ValueCodes.
+/// rows of ValueCodes, with the facts computed from them. Whether a document
+/// has loaded its table, or holds one in error, is the front end's business:
+/// the algorithms take a loaded table. A table without columns (never
+/// loaded, or cleared by a failed load) is empty.
 class dTable {
 public:
     int attributeCount = 0;
@@ -59,8 +62,6 @@ public:
     int decisionIndex = 0;
     int valueTotal = 0;
     int decisionValueCount = 0;
-    bool loaded = false;
-    bool inError = false;
     bool hasUnknowns = false;
     bool notBinary = false;
     bool inconsistent = false;
@@ -69,7 +70,9 @@ public:
     std::vector<ValueList> valueLists;
     /// exampleCount rows of attributeCount codes, row after row.
     std::vector<int> examples;
-    int maxStar = 15;
+    /// The character that spells the unknown value in the table's text: the
+    /// loader reads it as code 0 and the writers write code 0 with it (0:
+    /// nothing is written). Part of the data, so copies take it along.
     int unknownChar = '?';
 
     dTable() = default;
@@ -81,11 +84,15 @@ public:
     const int* row(int k) const { return examples.data() + static_cast<size_t>(k) * static_cast<size_t>(attributeCount); }
     int* row(int k) { return examples.data() + static_cast<size_t>(k) * static_cast<size_t>(attributeCount); }
     int code(int k, int c) const { return row(k)[c]; }
+    /// No table is held: no columns.
+    bool empty() const { return attributeCount < 1; }
 
-    /// Builds the model from text (which is read, never copied). On failure
-    /// shows one message through sink and returns false, with `loaded` false.
-    /// A stopped load returns false without a message, `loaded` false, and
-    /// marks progress stopped.
+    /// Builds the model from text (which is read, never copied), reading
+    /// unknownChar as the unknown value. On failure shows one message through
+    /// sink and returns false; the table is then cleared, except for a text
+    /// too short to be a table, which leaves it as it was. A stopped load
+    /// returns false without a message, clears the table and marks progress
+    /// stopped.
     bool LoadTable(std::string_view text, MessageSink& sink, Progress* progress = nullptr);
     /// The same load from a text that is needed no more: its memory is given
     /// back to the system as the examples are read, so that a large table's
@@ -93,8 +100,8 @@ public:
     /// afterwards.
     bool LoadTableConsuming(std::string& text, MessageSink& sink, Progress* progress = nullptr);
 
-    /// The text of the table: empty when not loaded, "Error" when in error.
-    /// Empty as well when stopped (progress is then marked stopped).
+    /// The text of the table: empty for an empty table, and when stopped
+    /// (progress is then marked stopped).
     void TableText(std::string& out, Progress* progress = nullptr) const;
     /// The same text into out, which may hand it on in pieces (a stopped
     /// run then keeps the pieces already handed over). False when stopped.

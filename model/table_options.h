@@ -5,9 +5,11 @@
 
 namespace veltrane {
 
-/// Settings of one table document besides the two the model carries itself
-/// (`unknownChar` and `maxStar` live in dTable so that copies take them along).
+/// Settings of one table document (besides the spelling of unknown values,
+/// which the table's text carries).
 struct TableOptions {
+    /// The star (AQ) and beam (CN2) width; below 1 counts as 1.
+    int maxStar = 15;
     double significanceThreshold = 0.99;
     int subTableCount = 10;
     int trainPercent = 90;

@@ -186,7 +186,7 @@ inline Rules LearnCn2Standard(const dTable& t, const TableOptions& options, bool
     if (t.attributeCount <= 0 || t.exampleCount <= 0)
         return out;
     cn2std::Search s{t};
-    s.beamWidth = std::max(t.maxStar, 1);
+    s.beamWidth = std::max(options.maxStar, 1);
     s.confidence = options.learners.cn2Significance;
     s.negated = options.learners.negated;
     std::vector<char> known(static_cast<size_t>(t.exampleCount), 0);

@@ -74,7 +74,7 @@ inline Rules LearnAq(const dTable& t, const TableOptions& o)
 {
     Rules out;
     const int A = t.attributeCount, D = t.decisionIndex, N = t.exampleCount;
-    const int maxStar = std::max(1, t.maxStar);
+    const int maxStar = std::max(1, o.maxStar);
     std::vector<int> largest(static_cast<size_t>(A), 0);
     for (int k = 0; k < N; ++k)
         for (int a = 0; a < A; ++a)
@@ -264,7 +264,7 @@ inline Rules LearnCn2(const dTable& t, const TableOptions& o, std::int64_t cap =
 {
     Rules out;
     const int A = t.attributeCount, D = t.decisionIndex, N = t.exampleCount;
-    const int maxStar = std::max(1, t.maxStar);
+    const int maxStar = std::max(1, o.maxStar);
     if (cap < 0)
         cap = std::int64_t(3) * A * std::int64_t(N) * N;
     std::vector<char> active(static_cast<size_t>(N), 1);

@@ -69,7 +69,7 @@ void DataTest::importArff()
     QCOMPARE(doc->ViewText(), expected);
     QVERIFY(doc->isModified());
     QVERIFY(AppFixture::waitIdle(doc));
-    QVERIFY(doc->table.loaded && !doc->table.inError);
+    QVERIFY(doc->loaded && !doc->inError);
     QCOMPARE(doc->table.exampleCount, 14);
 
     // A malformed file: one message naming the file and the line, nothing made.
@@ -116,7 +116,7 @@ void DataTest::importDataWithPreview()
     QCOMPARE(doc->ViewText(),
              std::string("< D A A > \r\n[ name home_town class ]\r\nSmith%2C_John New_York yes ;\r\nAnn ? no ;\r\n"));
     QVERIFY(AppFixture::waitIdle(doc));
-    QVERIFY(doc->table.loaded && !doc->table.inError);
+    QVERIFY(doc->loaded && !doc->inError);
 
     // A ragged file: the dialog says why and OK is disabled; Cancel makes nothing.
     const QString ragged = f.write(Q("ragged.csv"), "a,b\n1,2\n3\n");
@@ -140,7 +140,7 @@ void DataTest::discretizeWithItsOwnCutsAndAnothersCuts()
     AppFixture f;
     CTableDoc* training =
         f.openTable(f.write(Q("train.d"), "< a a d >\n[ x name class ]\n1 p a ;\n2 q a ;\n3 r b ;\n4 s b ;\n"));
-    QVERIFY(training && training->table.loaded);
+    QVERIFY(training && training->loaded);
     QVERIFY(f.enabled(cmd::Discretize));
 
     // The numeric column is checked, the other not; the bins follow the method.
@@ -164,7 +164,7 @@ void DataTest::discretizeWithItsOwnCutsAndAnothersCuts()
                                           "! Cuts: x 2 3\r\n< a a d > \r\n[ x name class ]\r\n"
                                           "(-inf-2] p a ;\r\n(-inf-2] q a ;\r\n(2-3] r b ;\r\n(3-inf] s b ;\r\n"));
     QVERIFY(AppFixture::waitIdle(cut));
-    QVERIFY(cut->table.loaded && !cut->table.inError);
+    QVERIFY(cut->loaded && !cut->inError);
 
     // A testing table cut with the cuts of the open result.
     CTableDoc* testing = f.openTable(f.write(Q("test.d"), "< a a d >\n[ x name class ]\n0 p a ;\n2.5 q b ;\n9 s b ;\n"));

@@ -171,9 +171,9 @@ void DialogTest::checkerOkStoresTheChoice()
 
 void DialogTest::defaultsShowTheSettings()
 {
-    dTable table;
+    int unknownChar = '?';
     TableOptions options;
-    DefaultDlg d(table, options);
+    DefaultDlg d(unknownChar, options);
     QCOMPARE(d.windowTitle(), Q("Defaults"));
     QCOMPARE(d.edit(1002)->text(), Q("?"));
     QCOMPARE(d.edit(1003)->text(), Q("15"));
@@ -224,9 +224,9 @@ void DialogTest::defaultsOkChecksInOrder()
     QFETCH(QString, train);
     QFETCH(QString, test);
     QFETCH(QString, message);
-    dTable table;
+    int unknownChar = '?';
     TableOptions options;
-    DefaultDlg d(table, options);
+    DefaultDlg d(unknownChar, options);
     d.edit(1018)->setText(threshold);
     d.edit(1009)->setText(train);
     d.edit(1008)->setText(test);
@@ -278,9 +278,9 @@ void DialogTest::defaultsOtherLearners()
     QFETCH(QString, noise);
     QFETCH(int, strength);
     QFETCH(QString, message);
-    dTable table;
+    int unknownChar = '?';
     TableOptions options;
-    DefaultDlg d(table, options);
+    DefaultDlg d(unknownChar, options);
     QCOMPARE(d.edit(1020)->text(), Q("0.95"));
     QCOMPARE(d.edit(1023)->text(), Q("0"));
     QCOMPARE(d.edit(1025)->text(), Q("off"));
@@ -314,10 +314,10 @@ void DialogTest::defaultsOtherLearners()
 
 void DialogTest::defaultsKeepStoredValuesAfterARefusal()
 {
-    dTable table;
+    int unknownChar = '?';
     TableOptions options;
     {
-        DefaultDlg d(table, options);
+        DefaultDlg d(unknownChar, options);
         d.edit(1018)->setText(Q("0.5"));
         d.edit(1002)->setText(Q("*"));
         d.edit(1003)->setText(Q("7"));
@@ -329,8 +329,8 @@ void DialogTest::defaultsKeepStoredValuesAfterARefusal()
         d.reject();
     }
     QCOMPARE(options.significanceThreshold, 0.5);
-    QCOMPARE(table.unknownChar, int('*'));
-    QCOMPARE(table.maxStar, 7);
+    QCOMPARE(unknownChar, int('*'));
+    QCOMPARE(options.maxStar, 7);
     QCOMPARE(options.subTableCount, 4);
     QCOMPARE(options.trainPercent, 50);
     QCOMPARE(options.testPercent, 40);
@@ -339,14 +339,14 @@ void DialogTest::defaultsKeepStoredValuesAfterARefusal()
     // A refused threshold stores nothing; an empty character stores zero.
     sink_.shown.clear();
     {
-        DefaultDlg d(table, options);
+        DefaultDlg d(unknownChar, options);
         d.edit(1018)->setText(Q("2"));
         d.edit(1003)->setText(Q("99"));
         d.accept();
     }
-    QCOMPARE(table.maxStar, 7);
+    QCOMPARE(options.maxStar, 7);
     {
-        DefaultDlg d(table, options);
+        DefaultDlg d(unknownChar, options);
         QCOMPARE(d.edit(1002)->text(), Q("*"));
         QCOMPARE(d.edit(1018)->text(), Q("0.500000"));
         d.edit(1002)->clear();
@@ -355,15 +355,15 @@ void DialogTest::defaultsKeepStoredValuesAfterARefusal()
         d.accept();
         QCOMPARE(d.result(), int(QDialog::Accepted));
     }
-    QCOMPARE(table.unknownChar, 0);
-    QCOMPARE(table.maxStar, 0);
+    QCOMPARE(unknownChar, 0);
+    QCOMPARE(options.maxStar, 0);
 }
 
 void DialogTest::defaultsDroppingIsDuringOrAfter()
 {
-    dTable table;
+    int unknownChar = '?';
     TableOptions options;
-    DefaultDlg d(table, options);
+    DefaultDlg d(unknownChar, options);
     d.check(1014)->click();
     QVERIFY(d.check(1014)->isChecked() && !d.check(1005)->isChecked());
     d.check(1005)->click();
@@ -377,9 +377,9 @@ void DialogTest::defaultsDroppingIsDuringOrAfter()
 
 void DialogTest::defaultsDigitsOnlyEdits()
 {
-    dTable table;
+    int unknownChar = '?';
     TableOptions options;
-    DefaultDlg d(table, options);
+    DefaultDlg d(unknownChar, options);
     for (int id : {1004, 1009, 1008}) {
         d.edit(id)->clear();
         QTest::keyClicks(d.edit(id), Q("1a.-2"));

@@ -154,7 +154,7 @@ void OperationsTest::learningMakesRuleSets()
     TextHistory history(*f.app);
     const QByteArray golf = f.read(ExamplePath("golf.d"));
     CTableDoc* table = f.openTable(f.write(Q("golf.d"), golf));
-    QVERIFY(table && table->table.loaded);
+    QVERIFY(table && table->loaded);
     const dTable model = LoadModel(golf.toStdString());
     const auto fixed = [] { return std::string("T"); };
 
@@ -242,8 +242,8 @@ void OperationsTest::endlessLoopShownOverProcessing()
     const std::string endless =
         "< a a d >\r\n[ x y d ]\r\nb c Q ;\r\na c P ;\r\na b Q ;\r\nc b P ;\r\nc b P ;\r\nb b Q ;\r\nc a Q ;\r\nc c Q ;\r\n";
     CTableDoc* table = f.openTable(f.write(Q("endless.d"), QByteArray::fromStdString(endless)));
-    QVERIFY(table && table->table.loaded);
-    table->table.maxStar = 1;
+    QVERIFY(table && table->loaded);
+    table->options.maxStar = 1;
     QString shownMeanwhile;
     bool readOnlyMeanwhile = false;
     probe.onShow = [&](const std::string&) {
@@ -391,6 +391,16 @@ void OperationsTest::ruleAccuracyTestRefusals()
     QVERIFY(f.run(cmd::DroppingConditions));
     QCOMPARE(f.texts().last(), Q(text::kRulesHaveErrors));
     QCOMPARE(f.app->untitledCounter, 1);
+
+    // A table in error is refused before the rule set is looked at.
+    f.sink.shown.clear();
+    f.app->ActivateDocument(table);
+    f.typeOver(Q("< a d >\n[ x d ]\np ;\n"));
+    QVERIFY(f.run(cmd::DroppingConditions));  // from the table: waits for the reload
+    QVERIFY(table->loaded && table->inError);
+    QCOMPARE(f.texts().last(), Q(text::kTableHasErrors));
+    QCOMPARE(f.sink.shown.back().kind, MessageKind::Warning);
+    QCOMPARE(f.app->untitledCounter, 1);
 }
 
 void OperationsTest::absorptionAndDropping()
@@ -476,7 +486,7 @@ void OperationsTest::binarization()
     TextHistory history(*f.app);
     CTableDoc* source = f.openTable(f.write(Q("colours.d"), kColours));
     QVERIFY(source && source->table.notBinary);
-    source->table.maxStar = 4;
+    source->options.maxStar = 4;
     QVERIFY(f.run(cmd::Binarization));
     auto* doc = qobject_cast<CTableDoc*>(Find(*f.app, Q("Untitled0.d")));
     QVERIFY(doc);
@@ -485,10 +495,10 @@ void OperationsTest::binarization()
     QVERIFY(doc->isModified());
     // The new text is loaded in the background, with the source's settings.
     QVERIFY(AppFixture::waitIdle(doc));
-    QVERIFY(doc->table.loaded && !doc->table.inError);
+    QVERIFY(doc->loaded && !doc->inError);
     QVERIFY(!doc->needsReload);
     QCOMPARE(doc->table.attributeCount, 5);
-    QCOMPARE(doc->table.maxStar, 4);
+    QCOMPARE(doc->options.maxStar, 4);
     QVERIFY(f.sink.shown.empty());
 
     // Already binary: a warning and nothing made.
@@ -532,7 +542,7 @@ void OperationsTest::replaceUnknownsAndRandomize()
         QCOMPARE(history.texts[Q(c.title)], QStringList({Q("Processing..."), ViewTextFromModel(c.expected)}));
         QVERIFY(doc->isModified());
         QVERIFY(!doc->needsReload);
-        QVERIFY(doc->table.loaded);
+        QVERIFY(doc->loaded);
         QCOMPARE(doc->table.hasUnknowns, c.id == cmd::Randomize);
         QVERIFY(!doc->FirstView()->isReadOnly());
     }
@@ -723,7 +733,7 @@ void OperationsTest::csvImport()
                                           "New_York mild yes ;\r\n"));
     QVERIFY(doc->isModified());
     QVERIFY(AppFixture::waitIdle(doc));
-    QVERIFY(doc->table.loaded && !doc->table.inError);
+    QVERIFY(doc->loaded && !doc->inError);
     QCOMPARE(doc->table.exampleCount, 3);
     QVERIFY(doc->table.hasUnknowns);
     QVERIFY(f.sink.shown.empty());
@@ -736,7 +746,7 @@ void OperationsTest::csvImport()
     QVERIFY(latin);
     QVERIFY(latin->textDocument()->toPlainText().contains(QString::fromUtf8("caf\xc3\xa9 x ;")));
     QVERIFY(AppFixture::waitIdle(latin));
-    QVERIFY(latin->table.inError);
+    QVERIFY(latin->inError);
     QCOMPARE(f.sink.shown.size(), size_t(1));
 
     // Missing and empty files: a warning naming the full path, nothing made.
@@ -808,7 +818,7 @@ void OperationsTest::largeTableCommands()
     AppFixture f;
     const std::string text = bench::GenerateTableText(100000, 8, 6, 3, 0);
     CTableDoc* source = f.openTable(f.write(Q("big.d"), QByteArray::fromStdString(text)));
-    QVERIFY(source && source->table.loaded && !source->table.inError);
+    QVERIFY(source && source->loaded && !source->inError);
     source->options.subTableCount = 2;
     f.sink.answers.assign(4, Answer::No);
 
@@ -836,7 +846,7 @@ void OperationsTest::largeTableCommands()
             auto* doc = qobject_cast<CTableDoc*>(Find(*f.app, title));
             QVERIFY(doc);
             QVERIFY(AppFixture::waitIdle(doc, 60000));
-            QVERIFY(doc->table.loaded && !doc->table.inError);
+            QVERIFY(doc->loaded && !doc->inError);
         }
         if (!c.titles.isEmpty())
             qInfo("command %d on 100000 examples: handler %lld ms, documents ready after %lld ms, %d timer ticks meanwhile",

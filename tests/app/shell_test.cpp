@@ -469,7 +469,7 @@ void ShellTest::saveWritesTheTextAndRetitles()
     auto* again = f.openTable(target + Q(".d"));
     QVERIFY(again);
     QCOMPARE(again->ViewText(), std::string("< a d >\r\n[ x y ]\r\nu v ;\r\n"));
-    QVERIFY(again->table.loaded && !again->table.inError);
+    QVERIFY(again->loaded && !again->inError);
 
     // Files with LF line ends, or that are not UTF-8, are written back as they came.
     const QByteArray lf("< a d >\n[ x y ]\nu \xE9 ;\n");

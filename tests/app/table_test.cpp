@@ -50,7 +50,7 @@ void TableTest::openValidTable()
     // Loading: read-only, busy, the table commands disabled.
     QVERIFY(doc->IsBusy());
     QVERIFY(doc->FirstView()->isReadOnly());
-    QVERIFY(!doc->table.loaded);
+    QVERIFY(!doc->loaded);
     for (int id : kTableCommands)
         QVERIFY(!f.enabled(id));
     QVERIFY(f.enabled(cmd::RuleAccuracyTest));
@@ -60,8 +60,8 @@ void TableTest::openValidTable()
     QVERIFY(AppFixture::waitIdle(doc));
     QCOMPARE(finished.size(), 1);
     QVERIFY(!doc->FirstView()->isReadOnly());
-    QVERIFY(doc->table.loaded);
-    QVERIFY(!doc->table.inError);
+    QVERIFY(doc->loaded);
+    QVERIFY(!doc->inError);
     QCOMPARE(doc->table.exampleCount, 14);
     QVERIFY(!doc->needsReload);
     QVERIFY(!doc->isModified());
@@ -79,8 +79,8 @@ void TableTest::openTableWithErrors()
     QCOMPARE(f.texts(), QStringList{Q("There is an error in example: 1 (or the one before it).  There should\n"
                                       "be 3 attribute values followed by a semi-colon for each example.")});
     QCOMPARE(f.sink.shown[0].kind, MessageKind::Error);
-    QVERIFY(doc->table.loaded);
-    QVERIFY(doc->table.inError);
+    QVERIFY(doc->loaded);
+    QVERIFY(doc->inError);
 
     // Each table command refuses with its own message.
     struct Case {
@@ -108,8 +108,8 @@ void TableTest::openTableWithErrors()
     QVERIFY(doc->needsReload);
     QVERIFY(f.run(cmd::Randomize));
     QVERIFY(!doc->IsBusy());
-    QVERIFY(doc->table.loaded);
-    QVERIFY2(!doc->table.inError, qPrintable(f.texts().join(Q("|")) + Q(doc->ViewText().c_str())));
+    QVERIFY(doc->loaded);
+    QVERIFY2(!doc->inError, qPrintable(f.texts().join(Q("|")) + Q(doc->ViewText().c_str())));
     QCOMPARE(doc->table.exampleCount, 3);
     QCOMPARE(f.texts(), QStringList{Q(text::kNeedRuleSetAndTable)});
 
@@ -127,7 +127,7 @@ void TableTest::editThenCommandReloadsFirst()
 {
     AppFixture f;
     CTableDoc* doc = f.openTable(f.write(Q("small.d"), kSmall));
-    QVERIFY(doc && doc->table.loaded);
+    QVERIFY(doc && doc->loaded);
     QVERIFY(!doc->table.hasUnknowns);
     f.type(Q("blue small plum ;\n"));
     // An edit marks the model stale, pessimistically.
@@ -155,10 +155,10 @@ void TableTest::newEmptyTableStartsNoLoad()
     AppFixture f;
     auto* doc = qobject_cast<CTableDoc*>(f.app->NewDocument(f.app->tableType));
     QVERIFY(!doc->needsReload);
-    QVERIFY(!doc->table.loaded);
+    QVERIFY(!doc->loaded);
     QVERIFY(f.run(cmd::Randomize));
     QVERIFY(!doc->IsBusy());
-    QVERIFY(!doc->table.loaded);
+    QVERIFY(!doc->loaded);
     // A model that was never built is refused like a table in error.
     QCOMPARE(f.texts(), QStringList{Q(StringText(57704).c_str())});
     QCOMPARE(f.app->documents().size(), 1);
@@ -281,9 +281,9 @@ void TableTest::defaultsAdjustMaxStarAndReload()
 {
     AppFixture f;
     CTableDoc* doc = f.openTable(f.write(Q("small.d"), "< a d >\r\n[ x y ]\r\n? p ;\r\n* q ;\r\n"));
-    QVERIFY(doc && doc->table.loaded);
+    QVERIFY(doc && doc->loaded);
     QVERIFY(doc->table.hasUnknowns);
-    QCOMPARE(doc->table.maxStar, 15);
+    QCOMPARE(doc->options.maxStar, 15);
 
     // Cancel: the maximum star still follows the example count.
     QVERIFY(f.run(cmd::Defaults));
@@ -291,7 +291,7 @@ void TableTest::defaultsAdjustMaxStarAndReload()
     QCOMPARE(f.texts(), QStringList{Q("Value for maxstar cannot exceed the number of\n"
                                       "examples in the table, adjusting maxstar...")});
     QCOMPARE(f.sink.shown[0].kind, MessageKind::Warning);
-    QCOMPARE(doc->table.maxStar, 2);
+    QCOMPARE(doc->options.maxStar, 2);
     QVERIFY(!doc->IsBusy());
 
     // A new unknown character reloads the table: "*" becomes unknown, "?" a value.
@@ -322,7 +322,7 @@ void TableTest::defaultsAdjustMaxStarAndReload()
     });
     QVERIFY(f.run(cmd::Defaults));
     QVERIFY(!doc->IsBusy());
-    QCOMPARE(doc->table.maxStar, 1);
+    QCOMPARE(doc->options.maxStar, 1);
     QCOMPARE(finished.size(), 1);
 }
 
@@ -332,7 +332,7 @@ void TableTest::optionsStartAtDefaultsPerTable()
     auto* first = qobject_cast<CTableDoc*>(f.app->NewDocument(f.app->tableType));
     first->options.trainPercent = 50;
     first->options.absorption = false;
-    first->table.maxStar = 3;
+    first->options.maxStar = 3;
     first->voteFormula = VoteFormula::Strength;
     auto* second = qobject_cast<CTableDoc*>(f.app->NewDocument(f.app->tableType));
     const TableOptions defaults;
@@ -342,8 +342,8 @@ void TableTest::optionsStartAtDefaultsPerTable()
     QCOMPARE(second->options.significanceThreshold, 0.99);
     QVERIFY(second->options.absorption && second->options.allowNegation && second->options.dropDuringGeneration);
     QVERIFY(!second->options.dropAfterGeneration);
-    QCOMPARE(second->table.maxStar, 15);
-    QCOMPARE(second->table.unknownChar, int('?'));
+    QCOMPARE(second->options.maxStar, 15);
+    QCOMPARE(second->unknownChar, int('?'));
     QVERIFY(second->voteFormula == VoteFormula::SpecificityStrength);
     (void)defaults;
 }
@@ -357,7 +357,7 @@ void TableTest::badFilesEndInAMessage()
         binary.append(static_cast<char>((i * 7919) & 0xFF));
     CTableDoc* doc = f.openTable(f.write(Q("binary.d"), binary));
     QVERIFY(doc);
-    QVERIFY(doc->table.inError);
+    QVERIFY(doc->inError);
     QCOMPARE(f.sink.shown.size(), size_t(1));
     QVERIFY(f.run(cmd::FileSave));
     QVERIFY(!doc->isModified());
@@ -365,9 +365,15 @@ void TableTest::badFilesEndInAMessage()
     // Empty and short files load with the table's own error.
     f.sink.shown.clear();
     CTableDoc* empty = f.openTable(f.write(Q("empty.d"), QByteArray()));
-    QVERIFY(empty && empty->table.inError);
+    QVERIFY(empty && empty->inError);
     QCOMPARE(f.texts(), QStringList{Q("There was an error loading the table.")});
     QCOMPARE(f.app->openTableCount, 2);
+
+    // The text of a table in error is "Error"; the document stays in error.
+    empty->StartWriter();
+    QVERIFY(AppFixture::waitIdle(empty));
+    QCOMPARE(empty->ViewText(), std::string("Error"));
+    QVERIFY(empty->loaded && empty->inError);
 }
 
 QTEST_MAIN(TableTest)

@@ -106,7 +106,7 @@ void WorkTest::learningAndTestingKeepTheWindowAnswering()
     AppFixture f;
     const std::string text = bench::GenerateTableText(100000, 8, 6, 3, 0);
     CTableDoc* table = f.openTable(f.write(Q("big.d"), QByteArray::fromStdString(text)));
-    QVERIFY(table && table->table.loaded && !table->table.inError);
+    QVERIFY(table && table->loaded && !table->inError);
 
     // Learning: the window answers throughout, the bar reaches its end, and
     // the rules are those the core learns.
@@ -170,7 +170,7 @@ void WorkTest::cancelInTheMiddle()
     AppFixture f;
     const std::string text = bench::GenerateTableText(60000, 8, 6, 3, 0);
     CTableDoc* table = f.openTable(f.write(Q("big.d"), QByteArray::fromStdString(text)));
-    QVERIFY(table && table->table.loaded);
+    QVERIFY(table && table->loaded);
     const std::string before = table->ViewText();
     const int counter = f.app->untitledCounter;
 
@@ -206,7 +206,7 @@ void WorkTest::closingWhileWorkRunsAsks()
     const std::string text = bench::GenerateTableText(60000, 8, 6, 3, 0);
     const QString path = f.write(Q("big.d"), QByteArray::fromStdString(text));
     CTableDoc* table = f.openTable(path);
-    QVERIFY(table && table->table.loaded);
+    QVERIFY(table && table->loaded);
 
     // The source document: No keeps the work and the window, Yes stops both.
     QVERIFY(f.start(cmd::LearnAq));

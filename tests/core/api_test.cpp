@@ -114,6 +114,22 @@ TEST(TypedLearning, RefusalsAsValues)
     EXPECT_EQ(noRows.refusal().text, StringText(msg::kTableErrorsLearn));
 }
 
+// The star width comes from the table settings unless the options name one.
+TEST(TypedLearning, StarWidthFromTheSettingsOrTheOptions)
+{
+    const Dataset data = *ReadDataset("< a a d >\n[ x y d ]\n"
+                                      "b c P ;\nc b Q ;\nc c P ;\na c Q ;\nb c P ;\na a P ;\na b P ;\n");
+    LearnOptions wide;
+    LearnOptions bySettings;
+    bySettings.table.maxStar = 1;
+    LearnOptions byOption;
+    byOption.table.maxStar = 15;
+    byOption.maxStar = 1;
+    const std::string narrow = WriteRules(*LearnAq(data, bySettings));
+    EXPECT_EQ(WriteRules(*LearnAq(data, byOption)), narrow);
+    EXPECT_NE(WriteRules(*LearnAq(data, wide)), narrow);
+}
+
 // The typed learners write the same rule sets as the learning command, and
 // their models test as the Rule Accuracy Test tests the written text.
 TEST(TypedLearning, SameRulesAndFiguresAsTheCommands)

@@ -266,21 +266,19 @@ TEST(RunRuleAccuracyTest, RefusalsInOrder)
     RuleSet ordered = Rules("( size, big ) -> ( class, no ) 1 1 \r\n( TRUE ) -> ( class, yes ) 2 3 \r\n");
     struct Case {
         const char* name;
-        bool tableLoaded, tableError, rulesLoaded, rulesError, unordered;
+        bool tableLoaded, rulesLoaded, rulesError, unordered;
         const char* message;
         MessageKind kind;
         bool reachedFitting;
     } cases[] = {
-        {"table loading", false, false, true, false, false, text::kTableNotLoaded, MessageKind::Warning, false},
-        {"table error", true, true, false, true, false, text::kTableHasErrors, MessageKind::Warning, false},
-        {"rules loading", true, false, false, true, false, text::kRulesNotLoaded, MessageKind::Warning, false},
-        {"rules error", true, false, true, true, true, text::kRulesHaveErrors, MessageKind::Warning, false},
-        {"default rule", true, false, true, false, true, text::kRemoveDefaultRule, MessageKind::Error, false},
+        {"table loading", false, true, false, false, text::kTableNotLoaded, MessageKind::Warning, false},
+        {"rules loading", true, false, true, false, text::kRulesNotLoaded, MessageKind::Warning, false},
+        {"rules error", true, true, true, true, text::kRulesHaveErrors, MessageKind::Warning, false},
+        {"default rule", true, true, false, true, text::kRemoveDefaultRule, MessageKind::Error, false},
     };
     for (const Case& c : cases) {
-        dTable table = t;
-        table.loaded = c.tableLoaded;
-        table.inError = c.tableError;
+        // A table still loading is an empty one.
+        const dTable table = c.tableLoaded ? t : dTable();
         RuleSet rules = ordered;
         rules.loadComplete = c.rulesLoaded;
         rules.hasErrors = c.rulesError;

@@ -236,8 +236,7 @@ TEST(Discretize, Refusals)
         ASSERT_EQ(sink.shown.size(), 1u);
         EXPECT_EQ(sink.shown[0].text, c.message);
     }
-    dTable broken;
-    broken.loaded = broken.inError = true;
+    dTable broken;  // what a failed load leaves
     RecordingSink sink;
     CutSet cuts;
     EXPECT_FALSE(FindCuts(broken, DiscretizeOptions(), sink, cuts));

@@ -14,14 +14,20 @@ using namespace veltrane;
 
 namespace {
 
-dTable Load(const std::string& text, int maxStar = 15)
+dTable Load(const std::string& text)
 {
     dTable t;
     RecordingSink sink;
     EXPECT_TRUE(t.LoadTable(text, sink));
     CheckConsistency(t);
-    t.maxStar = maxStar;
     return t;
+}
+
+TableOptions WithStar(int maxStar)
+{
+    TableOptions o;
+    o.maxStar = maxStar;
+    return o;
 }
 
 std::string Learn(const dTable& t, const TableOptions& o = {}, RecordingSink* sink = nullptr)
@@ -241,9 +247,8 @@ TEST(AqLearn, SecondMeetingOfANegativeUsesEqualityOnly)
     // and meets 2 again: this time d is "y = b" instead of "y not c".
     dTable t = Load(
         "< a a d >\n[ x y d ]\n"
-        "b c P ;\nc b Q ;\nc c P ;\na c Q ;\nb c P ;\na a P ;\na b P ;\n",
-        1);
-    EXPECT_EQ(Learn(t), kHeader +
+        "b c P ;\nc b Q ;\nc c P ;\na c Q ;\nb c P ;\na a P ;\na b P ;\n");
+    EXPECT_EQ(Learn(t, WithStar(1)), kHeader +
                             "( x, ~a ) ^ ( y, ~b ) -> ( d, P ) 3 3 \r\n"
                             "( x, ~c ) ^ ( y, ~c ) -> ( d, P ) 2 2 \r\n"
                             "( x, c ) ^ ( y, b ) -> ( d, Q ) 1 1 \r\n"
@@ -272,10 +277,9 @@ TEST(AqLearn, EndlessSpecialisationStopsWithTheRulesSoFar)
     // negatives 2, 6, 7, 2, 7, 2 with the star stuck on "x not b and y not a".
     dTable t = Load(
         "< a a d >\n[ x y d ]\n"
-        "b c Q ;\na c P ;\na b Q ;\nc b P ;\nc b P ;\nb b Q ;\nc a Q ;\nc c Q ;\n",
-        1);
+        "b c Q ;\na c P ;\na b Q ;\nc b P ;\nc b P ;\nb b Q ;\nc a Q ;\nc c Q ;\n");
     RecordingSink sink;
-    EXPECT_EQ(Learn(t, {}, &sink), kHeader +
+    EXPECT_EQ(Learn(t, WithStar(1), &sink), kHeader +
                                        "( x, ~a ) ^ ( y, ~b ) -> ( d, Q ) 3 3 \r\n"
                                        "( x, ~c ) ^ ( y, ~c ) -> ( d, Q ) 2 2 \r\n");
     ASSERT_EQ(sink.shown.size(), 1u);
@@ -283,9 +287,8 @@ TEST(AqLearn, EndlessSpecialisationStopsWithTheRulesSoFar)
     EXPECT_EQ(sink.shown[0].caption, "Veltrane");
     EXPECT_EQ(sink.shown[0].text, StringText(msg::kEndlessLoop));
     // A wider star gets through.
-    t.maxStar = 15;
     RecordingSink quiet;
-    Learn(t, {}, &quiet);
+    Learn(t, WithStar(15), &quiet);
     EXPECT_TRUE(quiet.shown.empty());
 }
 
@@ -324,8 +327,8 @@ TEST(AqLearn, MaxStarBelowOneActsAsOne)
     const std::string table =
         "< a a d >\n[ x y d ]\n"
         "b c P ;\nc b Q ;\nc c P ;\na c Q ;\nb c P ;\na a P ;\na b P ;\n";
-    const std::string one = Learn(Load(table, 1));
-    EXPECT_EQ(Learn(Load(table, 0)), one);
-    EXPECT_EQ(Learn(Load(table, -3)), one);
-    EXPECT_NE(Learn(Load(table, 15)), one);
+    const std::string one = Learn(Load(table), WithStar(1));
+    EXPECT_EQ(Learn(Load(table), WithStar(0)), one);
+    EXPECT_EQ(Learn(Load(table), WithStar(-3)), one);
+    EXPECT_NE(Learn(Load(table), WithStar(15)), one);
 }

@@ -17,13 +17,19 @@ using namespace veltrane;
 
 namespace {
 
-dTable Load(const std::string& text, int maxStar = 15)
+dTable Load(const std::string& text)
 {
     dTable t;
     RecordingSink sink;
     EXPECT_TRUE(t.LoadTable(text, sink));
-    t.maxStar = maxStar;
     return t;
+}
+
+TableOptions Star(int maxStar)
+{
+    TableOptions o;
+    o.maxStar = maxStar;
+    return o;
 }
 
 std::string Learn(const dTable& t, const TableOptions& o = {})
@@ -262,14 +268,14 @@ TEST(Cn2Learn, EdgeTables)
          "( x, q ) -> ( d, b ) 1 1 \r\n( x, p ) -> ( d, a ) 1 2 \r\n( TRUE ) -> ( d, b ) 2 3 \r\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Learn(Load(c.table, c.maxStar)), kHeader + c.rules) << c.name;
+        EXPECT_EQ(Learn(Load(c.table), Star(c.maxStar)), kHeader + c.rules) << c.name;
 }
 
 TEST(Cn2Learn, MaxStarBelowOneActsAsOne)
 {
-    const std::string one = Learn(Load(kColors, 1));
-    EXPECT_EQ(Learn(Load(kColors, 0)), one);
-    EXPECT_EQ(Learn(Load(kColors, -7)), one);
+    const std::string one = Learn(Load(kColors), Star(1));
+    EXPECT_EQ(Learn(Load(kColors), Star(0)), one);
+    EXPECT_EQ(Learn(Load(kColors), Star(-7)), one);
 }
 
 TEST(Cn2Figures, ChooseBeamMatchesAFreshScanForEveryPlace)

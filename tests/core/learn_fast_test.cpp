@@ -149,8 +149,8 @@ TEST(LearnFast, AqMatchesTheReferenceOnRandomTables)
         // every fifth table keeps them to exercise the endless-loop check.
         if (trial % 5 != 0)
             t = WithoutConflicts(t);
-        t.maxStar = static_cast<int>(rng() % 6) - 1;
         TableOptions o;
+        o.maxStar = static_cast<int>(rng() % 6) - 1;
         o.allowNegation = rng() % 2;
         o.dropDuringGeneration = rng() % 2;
         o.dropAfterGeneration = rng() % 2;
@@ -178,8 +178,8 @@ TEST(LearnFast, AqMatchesTheReferenceOnWideTables)
         const int examples = 20 + static_cast<int>(rng() % 60);
         dTable t = RandomTable(rng, examples, 8 + static_cast<int>(rng() % 9), 2 + static_cast<int>(rng() % 2), 2);
         t = WithoutConflicts(t);
-        t.maxStar = 1 + static_cast<int>(rng() % 4);
         TableOptions o;
+        o.maxStar = 1 + static_cast<int>(rng() % 4);
         o.allowNegation = rng() % 2;
         o.dropDuringGeneration = rng() % 2;
         RecordingSink sink;
@@ -196,8 +196,8 @@ TEST(LearnFast, Cn2MatchesTheReferenceOnRandomTables)
         const int examples = 1 + static_cast<int>(rng() % 45);
         dTable t = RandomTable(rng, examples, 1 + static_cast<int>(rng() % 5), 2 + static_cast<int>(rng() % 4),
                                1 + static_cast<int>(rng() % 4), trial % 10 == 0 ? 70 : 0);
-        t.maxStar = static_cast<int>(rng() % 6) - 1;
         TableOptions o;
+        o.maxStar = static_cast<int>(rng() % 6) - 1;
         o.dropAfterGeneration = rng() % 2;
         o.significanceThreshold = 0.1 + 0.1 * static_cast<double>(rng() % 10);
         NullSink sink;

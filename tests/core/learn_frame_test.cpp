@@ -16,11 +16,8 @@ dTable Load(const std::string& text)
 {
     dTable t;
     RecordingSink sink;
-    if (!t.LoadTable(text, sink)) {
-        t.loaded = true;
-        t.inError = true;
+    if (!t.LoadTable(text, sink))
         return t;
-    }
     CheckConsistency(t);
     return t;
 }
@@ -44,8 +41,7 @@ TEST(LearningFrame, RefusalsInOrderWithTheirIcons)
         {"never loaded", dTable(), Learner::Aq, MessageKind::Error, msg::kTableErrorsLearn},
         {"conflicts, aq", Load(conflicts), Learner::Aq, MessageKind::Warning, msg::kInconsistent},
     };
-    // Unknowns are reported before errors and conflicts.
-    cases[0].table.inError = true;
+    // Unknowns are reported before conflicts.
     cases[0].table.inconsistent = true;
     for (Case& c : cases) {
         RecordingSink sink;

@@ -22,12 +22,11 @@ using namespace veltrane;
 
 namespace {
 
-dTable Load(const std::string& text, int maxStar = 15)
+dTable Load(const std::string& text)
 {
     dTable t;
     RecordingSink sink;
     EXPECT_TRUE(t.LoadTable(text, sink));
-    t.maxStar = maxStar;
     return t;
 }
 
@@ -264,9 +263,8 @@ TEST(NewLearners, LearnFromUnknownsAndConflictsAndWriteOrdinaryRuleSets)
             EXPECT_EQ(rules.conditions[static_cast<size_t>(rules.ruleCount - 1)][0].attribute, "TRUE");
         }
     }
-    // A table in error is refused with the learning message.
-    dTable broken = Load(kHalves);
-    broken.inError = true;
+    // An empty table (one whose load failed) is refused with the learning message.
+    dTable broken;
     RecordingSink sink;
     EXPECT_FALSE(RunLearningCommand(Learner::Ripper, broken, TableOptions{}, sink).ok);
     ASSERT_EQ(sink.shown.size(), 1u);
@@ -408,9 +406,9 @@ TEST(AqNoiseTolerance, AStarTooNarrowToLeaveTheLoopIsWidened)
     // star, so every class gets rules and no warning is left. A strength
     // above every rule's would set aside every example: the first rules stay.
     const dTable t = Load("< a a d >\n[ x y d ]\n"
-                          "b c Q ;\na c P ;\na b Q ;\nc b P ;\nc b P ;\nb b Q ;\nc a Q ;\nc c Q ;\n",
-                          1);
+                          "b c Q ;\na c P ;\na b Q ;\nc b P ;\nc b P ;\nb b Q ;\nc a Q ;\nc c Q ;\n");
     TableOptions o;
+    o.maxStar = 1;
     for (int strength : {-1, 2, 1000}) {
         o.learners.aqNoiseStrength = strength;
         RecordingSink sink;
@@ -420,7 +418,7 @@ TEST(AqNoiseTolerance, AStarTooNarrowToLeaveTheLoopIsWidened)
         EXPECT_NE(r.text.find("-> ( d, P )"), std::string::npos) << r.text;
         EXPECT_NE(r.text.find("-> ( d, Q )"), std::string::npos) << r.text;
     }
-    EXPECT_EQ(t.maxStar, 1);
+    EXPECT_EQ(o.maxStar, 1);
 }
 
 TEST(AqNoiseTolerance, UnknownValuesAreFilledForLearningAndCountedAsTheyAre)

@@ -119,8 +119,6 @@ private:
 
 void CheckTableInvariants(const dTable& t, const std::string& input)
 {
-    ASSERT_TRUE(t.loaded) << input;
-    ASSERT_FALSE(t.inError) << input;
     ASSERT_GE(t.attributeCount, 1) << input;
     ASSERT_GE(t.exampleCount, 1) << input;
     ASSERT_LT(t.decisionIndex, t.attributeCount) << input;
@@ -243,7 +241,7 @@ TEST(Mutation, TablesLoadOrAreRefused)
         const bool ok = t.LoadTable(input, sink);
         EXPECT_EQ(sink.shown.size(), ok ? 0u : 1u) << input;
         if (!ok) {
-            EXPECT_FALSE(t.loaded);
+            EXPECT_TRUE(t.empty());
             continue;
         }
         ++loaded;

@@ -99,9 +99,7 @@ TEST(Binarize, Refusals)
     RecordingSink sink;
     std::string text = "untouched";
     EXPECT_FALSE(BinarizeTable(Load("< a d >\r\n[ c ok ]\r\nu yes ;\r\n? no ;\r\n"), sink, text));
-    dTable broken;
-    broken.loaded = true;
-    broken.inError = true;
+    dTable broken;  // what a failed load leaves
     EXPECT_FALSE(BinarizeTable(broken, sink, text));
     ASSERT_EQ(sink.shown.size(), 2u);
     EXPECT_EQ(sink.shown[0].kind, MessageKind::Warning);

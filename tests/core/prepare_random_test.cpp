@@ -80,12 +80,10 @@ TEST(RandomizeTable, MovesWholeExamplesTheSameWayEveryRun)
     EXPECT_EQ(FirstColumn(source), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
-TEST(RandomizeTable, RefusesATableInError)
+TEST(RandomizeTable, RefusesAnEmptyTable)
 {
     RecordingSink sink;
-    dTable t;
-    t.loaded = true;
-    t.inError = true;
+    dTable t;  // what a failed load leaves
     dTable result;
     EXPECT_FALSE(RandomizeTable(t, sink, result));
     ASSERT_EQ(sink.shown.size(), 1u);

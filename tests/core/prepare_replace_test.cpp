@@ -49,9 +49,7 @@ TEST(ReplaceUnknowns, Refusals)
     RecordingSink sink;
     dTable clean;
     ASSERT_TRUE(clean.LoadTable("< a d >\r\n[ c ok ]\r\nu yes ;\r\nv no ;\r\n", sink));
-    dTable broken;
-    broken.loaded = true;
-    broken.inError = true;
+    dTable broken;  // what a failed load leaves
     dTable result;
     EXPECT_FALSE(ReplaceUnknowns(clean, sink, result));
     EXPECT_FALSE(ReplaceUnknowns(broken, sink, result));

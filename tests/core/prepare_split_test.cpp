@@ -125,7 +125,7 @@ TEST(Split, Refusals)
 {
     struct Case {
         int examples, subTables;
-        bool inError;
+        bool empty;  // what a failed load leaves
         const char* text;
     };
     const Case cases[] = {
@@ -137,8 +137,7 @@ TEST(Split, Refusals)
         {5, 3, true, "This table contains errors.  Cannot Split."},
     };
     for (const Case& c : cases) {
-        dTable t = Numbered(c.examples);
-        t.inError = c.inError;
+        dTable t = c.empty ? dTable() : Numbered(c.examples);
         RecordingSink sink;
         std::vector<SplitPart> parts(1);
         EXPECT_FALSE(SplitTable(t, "t", c.subTables, 90, sink, parts));

@@ -201,7 +201,7 @@ std::vector<Case> Cases(const std::string& csvPath)
          [](Progress* p) {
              dTable t;
              NullSink sink;
-             return Outcome{t.LoadTable(plainText, sink, p) && t.loaded ? t.TableText() : std::string()};
+             return Outcome{t.LoadTable(plainText, sink, p) ? t.TableText() : std::string()};
          }},
         {"write",
          [](Progress* p) {

@@ -601,10 +601,10 @@ std::string CompareRules(const reference::Rules& got, const reference::Rules& wa
     return why.str();
 }
 
-std::string OptionsText(const dTable& t, const TableOptions& o)
+std::string OptionsText(const TableOptions& o)
 {
     std::ostringstream out;
-    out << "maxStar " << t.maxStar << ", negation " << o.allowNegation << ", drop during " << o.dropDuringGeneration
+    out << "maxStar " << o.maxStar << ", negation " << o.allowNegation << ", drop during " << o.dropDuringGeneration
         << ", drop after " << o.dropAfterGeneration << ", threshold " << o.significanceThreshold;
     return out.str();
 }
@@ -687,9 +687,10 @@ std::string CompareAq(const Case& c, Rng& rng)
     dTable t;
     if (!LoadCase(c, t))
         return "";
-    const TableOptions o = LearnerOptions(rng);
+    TableOptions o = LearnerOptions(rng);
+    o.maxStar = c.grid.maxStar;
     const std::string differences = CompareRules(adapter::LearnAq(t, o), reference::LearnAq(t, o));
-    return differences.empty() ? "" : "AQ (" + OptionsText(t, o) + "): " + differences;
+    return differences.empty() ? "" : "AQ (" + OptionsText(o) + "): " + differences;
 }
 
 // A significance that a single selector of the table reaches, so that the
@@ -713,10 +714,11 @@ std::string CompareCn2(const Case& c, Rng& rng)
     if (!LoadCase(c, t))
         return "";
     TableOptions o = LearnerOptions(rng);
+    o.maxStar = c.grid.maxStar;
     if (Chance(rng, 0.3))
         o.significanceThreshold = SignificanceOfSomeSelector(rng, t);
     const std::string differences = CompareRules(adapter::LearnCn2(t, o), reference::LearnCn2(t, o));
-    return differences.empty() ? "" : "CN2 (" + OptionsText(t, o) + "): " + differences;
+    return differences.empty() ? "" : "CN2 (" + OptionsText(o) + "): " + differences;
 }
 
 // The likelihood-ratio CN2 learns from unknown values and conflicts: some
@@ -738,6 +740,7 @@ std::string CompareCn2Standard(const Case& c, Rng& rng)
     if (!LoadCase(c, t))
         return "";
     TableOptions o;
+    o.maxStar = c.grid.maxStar;
     const double levels[] = {0.0, 0.5, 0.9, 0.95, 0.99};
     o.learners.cn2Significance = levels[Uniform(rng, 0, 4)];
     o.learners.negated = Chance(rng, 0.4);
@@ -750,7 +753,7 @@ std::string CompareCn2Standard(const Case& c, Rng& rng)
     if (differences.empty())
         return "";
     std::ostringstream why;
-    why << "standard CN2 (" << (unordered ? "unordered" : "ordered") << ", maxStar " << t.maxStar
+    why << "standard CN2 (" << (unordered ? "unordered" : "ordered") << ", maxStar " << o.maxStar
         << ", significance " << o.learners.cn2Significance << ", negated " << o.learners.negated
         << "): " << differences;
     return why.str();
@@ -762,6 +765,7 @@ std::string CompareRipper(const Case& c, Rng& rng)
     if (!LoadCase(c, t))
         return "";
     TableOptions o;
+    o.maxStar = c.grid.maxStar;
     o.learners.ripperSeed = Uniform(rng, 0, 5);
     o.learners.ripperPasses = Uniform(rng, 0, 3);
     o.learners.negated = Chance(rng, 0.4);

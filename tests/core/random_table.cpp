@@ -211,7 +211,6 @@ bool LoadGrid(const Grid& grid, dTable& table, std::string* error)
 {
     RecordingSink sink;
     const bool ok = table.LoadTable(grid.Text(), sink);
-    table.maxStar = grid.maxStar;
     if (!ok && error)
         *error = sink.shown.empty() ? "the loader refused the table" : sink.shown[0].text;
     return ok;

@@ -42,6 +42,7 @@ struct Grid {
     int decision = 0;
     std::vector<std::string> names;
     std::vector<std::vector<std::string>> rows;
+    /// The star width a learner takes the table with.
     int maxStar = 15;
 
     int columns() const { return static_cast<int>(names.size()); }

@@ -268,8 +268,6 @@ TEST(SimplifyCommands, Refusals)
     const dTable good = LoadTable(kTable);
     const RuleSet rules = LoadRules("( a, 1 ) ^ ( c, 1 ) -> ( d, y ) 3 4\n( a, 1 ) -> ( d, y ) 1 1\n");
     dTable notLoaded;
-    dTable inError;
-    inError.loaded = inError.inError = true;
     RuleSet notBuilt;
     RuleSet withErrors;
     withErrors.loadComplete = withErrors.hasErrors = 1;
@@ -285,8 +283,6 @@ TEST(SimplifyCommands, Refusals)
     const std::vector<Case> cases = {
         {"table not loaded", notLoaded, withErrors,
          "The decision table has not completed\nthe loading process, please try again.", MessageKind::Warning},
-        {"table in error", inError, notBuilt, "The decision table contains\nerrors and cannot be used.",
-         MessageKind::Warning},
         {"rules not built", good, notBuilt, "The rules have not completed the\nloading process, please try again.",
          MessageKind::Warning},
         {"rules with errors", good, withErrors, "The rule set contains\nerrors and cannot be used.",

@@ -54,7 +54,7 @@ TEST(StreamedText, PiecesJoinToTheWholeText)
 {
     for (const Case& c : kCases) {
         dTable t = Load(c);
-        ASSERT_TRUE(t.loaded) << c.name;
+        ASSERT_FALSE(t.empty()) << c.name;
         const ConsistencyResult check = CheckConsistency(t);
         for (size_t piece : {size_t{1}, size_t{7}, size_t{1} << 20}) {
             EXPECT_EQ(Streamed([&](TextOut& o) { t.TableText(o); }, piece), t.TableText()) << c.name;
@@ -94,7 +94,7 @@ TEST(StreamedText, ConsumingLoadBuildsTheSameModel)
         dTable consumed;
         consumed.unknownChar = c.unknownChar;
         std::string text = c.text;
-        EXPECT_EQ(consumed.LoadTableConsuming(text, sink), plain.loaded) << c.name;
+        EXPECT_EQ(consumed.LoadTableConsuming(text, sink), !plain.empty()) << c.name;
         EXPECT_TRUE(text.empty());
         EXPECT_EQ(consumed.TableText(), plain.TableText()) << c.name;
         EXPECT_EQ(consumed.hasUnknowns, plain.hasUnknowns) << c.name;

@@ -241,8 +241,7 @@ TEST(TableLoad, ValueCodesAndFlags)
     EXPECT_EQ(t.decisionValueCount, 3);
     EXPECT_TRUE(t.hasUnknowns);
     EXPECT_TRUE(t.notBinary);
-    EXPECT_TRUE(t.loaded);
-    EXPECT_FALSE(t.inError);
+    EXPECT_FALSE(t.empty());
 
     dTable binary;
     ASSERT_TRUE(binary.LoadTable("< a d > [ x y ] 1 p ; 2 q ; 1 q ;", sink));
@@ -255,24 +254,20 @@ TEST(TableLoad, FailureStates)
     RecordingSink sink;
     dTable t;
     ASSERT_TRUE(t.LoadTable(kGolf, sink));
-    // Too short: the old model stays, only `loaded` drops.
+    // Too short: the old model stays.
     EXPECT_FALSE(t.LoadTable("< d > [ c ] v ;", sink));
-    EXPECT_FALSE(t.loaded);
     EXPECT_EQ(t.attributeCount, 4);
     EXPECT_EQ(t.exampleCount, 3);
-    // Any other failure leaves an empty model with the settings kept.
+    // Any other failure leaves an empty model with its unknown mark kept.
     t.unknownChar = '*';
-    t.maxStar = 7;
     EXPECT_FALSE(t.LoadTable("< a d > [ x y z ] 1 2 ;", sink));
-    EXPECT_FALSE(t.loaded);
+    EXPECT_TRUE(t.empty());
     EXPECT_EQ(t.attributeCount, 0);
     EXPECT_EQ(t.exampleCount, 0);
     EXPECT_TRUE(t.attributeNames.empty());
     EXPECT_EQ(t.unknownChar, '*');
-    EXPECT_EQ(t.maxStar, 7);
-    // The document marks a failed load; the text is then "Error".
-    t.loaded = t.inError = true;
-    EXPECT_EQ(t.TableText(), "Error");
+    // An empty model writes no text.
+    EXPECT_EQ(t.TableText(), "");
 }
 
 TEST(TableText, LongHeaderLinesBreak)
@@ -360,17 +355,14 @@ TEST(TableCopy, DeepCopyAndEmptySource)
 {
     RecordingSink sink;
     dTable src;
-    src.maxStar = 4;
     src.unknownChar = '*';
     ASSERT_TRUE(src.LoadTable("< a d > [ x y ] * p ; 1 q ;", sink));
     src.inconsistent = true;
 
     dTable copy(src);
-    EXPECT_TRUE(copy.loaded);
-    EXPECT_FALSE(copy.inError);
+    EXPECT_FALSE(copy.empty());
     EXPECT_TRUE(copy.inconsistent);
     EXPECT_TRUE(copy.hasUnknowns);
-    EXPECT_EQ(copy.maxStar, 4);
     EXPECT_EQ(copy.unknownChar, '*');
     EXPECT_EQ(copy.TableText(), src.TableText());
     // Deep: changing the source leaves the copy alone.
@@ -380,17 +372,15 @@ TEST(TableCopy, DeepCopyAndEmptySource)
 
     // Copying an empty table gives the defaults whatever the source held.
     dTable blank;
-    blank.maxStar = 3;
     blank.unknownChar = '#';
     dTable target;
     target = src;
     target = blank;
-    EXPECT_EQ(target.maxStar, 15);
     EXPECT_EQ(target.unknownChar, '?');
     EXPECT_EQ(target.attributeCount, 0);
-    EXPECT_FALSE(target.loaded);
+    EXPECT_TRUE(target.empty());
     dTable fromBlank(blank);
-    EXPECT_EQ(fromBlank.maxStar, 15);
+    EXPECT_EQ(fromBlank.unknownChar, '?');
 
     target = src;
     target = target;  // assignment to itself changes nothing

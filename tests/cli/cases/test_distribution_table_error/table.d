@@ -1,0 +1,4 @@
+< a a d >
+[ size color class ]
+small red yes ;
+big red ;
