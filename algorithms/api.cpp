@@ -80,9 +80,14 @@ std::optional<Message> Refusal(Learner learner, const Source& source, const Lear
                                bool withoutExamplesRefused)
 {
     const bool noColumns = !source.schema || source.schema->columns() < 1;
+    CollectingSink sink;
     if (learner != Learner::Aq && learner != Learner::Cn2) {
         if (noColumns || source.rows() < 1)
             return Message{MessageKind::Error, StringText(msg::kTableErrorsLearn)};
+        // Their rules must read back as well; they write negated conditions
+        // when their settings allow them.
+        if (!CanWriteRulesOf(*source.schema, options.table.learners.negated, sink))
+            return sink.shown.back();
         return std::nullopt;
     }
     const bool aq = learner == Learner::Aq;
@@ -99,7 +104,6 @@ std::optional<Message> Refusal(Learner learner, const Source& source, const Lear
         return Message{MessageKind::Warning, StringText(msg::kInconsistent)};
     // What would not read back as rule text is refused before learning; only
     // AQ writes negated conditions, and only when negation is allowed.
-    CollectingSink sink;
     if (!CanWriteRulesOf(*source.schema, aq && options.table.allowNegation, sink))
         return sink.shown.back();
     return std::nullopt;

@@ -90,7 +90,8 @@ struct LearnHooks {
 /// end. AQ and CN2 refuse as LearnAq and LearnCn2 do, except that a dataset
 /// without examples (an empty part of a split) is learned from: AQ gives no
 /// rule, CN2 its default rule alone. The other learners refuse only a
-/// dataset without columns or examples: they learn from unknown values and
+/// dataset without columns or examples, or whose names or values would not
+/// read back from rule text (as every learner does): they learn from unknown values and
 /// conflicting examples and prune their rules themselves, without the
 /// simplification settings; their learner options must be valid
 /// (CheckLearnerOptions).
