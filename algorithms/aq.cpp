@@ -173,6 +173,40 @@ void CountGroupWide(const ExampleSet::Word*, const ExampleSet::Word*, const int*
 }
 #endif
 
+// The uncovered positives u and the negatives n (words words) in the
+// intersection of the selectors, made a few words at a time in a buffer that
+// stays in the first-level cache.
+VELTRANE_AQ_CLONES void CountSelected(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
+                                      const ExampleSet::Word* n, size_t words, int& pos, int& neg)
+{
+    using Word = ExampleSet::Word;
+    constexpr size_t kChunk = 64;
+    alignas(64) Word buf[kChunk];
+    int p = 0, q = 0;
+    for (size_t w0 = 0; w0 < words; w0 += kChunk) {
+        const size_t m = std::min(kChunk, words - w0);
+        for (size_t j = 0; j < m; ++j)
+            buf[j] = u[w0 + j] | n[w0 + j];
+        for (size_t s = 0; s < count; ++s) {
+            const Word* eq = sel[s].equal + w0;
+            if (sel[s].negated) {
+                const Word* known = sel[s].known + w0;
+                for (size_t j = 0; j < m; ++j)
+                    buf[j] &= known[j] & ~eq[j];
+            } else {
+                for (size_t j = 0; j < m; ++j)
+                    buf[j] &= eq[j];
+            }
+        }
+        for (size_t j = 0; j < m; ++j) {
+            p += std::popcount(buf[j] & u[w0 + j]);
+            q += std::popcount(buf[j] & n[w0 + j]);
+        }
+    }
+    pos = p;
+    neg = q;
+}
+
 bool SameExcept(const int* a, const int* b, int columns, int except)
 {
     for (int c = 0; c < columns; ++c)
@@ -564,18 +598,73 @@ const std::vector<int>& AqSearch::StarWords(int i) const
 
 bool AqSearch::RankedOut(const Request& request, int parent) const
 {
-    if (topPlaces_ <= 0 || static_cast<int>(top_.size()) < topPlaces_)
-        return false;
     // The candidate covers at most the uncovered positives that both its
     // parent and the selector cover, and at least the parent's negatives
     // less those that the selector excludes.
-    const int pos = std::min(starPos_[static_cast<size_t>(parent)], request.positivesWith);
-    const int neg = starNeg_[static_cast<size_t>(parent)] - request.negativesWithout;
-    if (neg <= 0)
+    return Below(std::min(starPos_[static_cast<size_t>(parent)], request.positivesWith),
+                 starNeg_[static_cast<size_t>(parent)] - request.negativesWithout);
+}
+
+bool AqSearch::Below(int posAtMost, int negAtLeast) const
+{
+    if (topPlaces_ <= 0 || static_cast<int>(top_.size()) < topPlaces_ || negAtLeast <= 0)
         return false;
     // Division rounds monotonically, so the candidate's own ratio is at most this one.
     const RankKey& worst = top_.front();
-    return worst.clean || static_cast<double>(pos) / neg < worst.value;
+    return worst.clean || static_cast<double>(posAtMost) / negAtLeast < worst.value;
+}
+
+void AqSearch::CountOther(int c)
+{
+    const Candidate& x = cand_[static_cast<size_t>(c)];
+    const int* parent = star_.row(x.parent);
+    complexScratch_.assign(parent, parent + columns_);
+    complexScratch_[static_cast<size_t>(x.column)] = x.entry;
+    const int* complex = complexScratch_.data();
+    // A known value other than the one a negation now excludes: the
+    // candidate widens its parent and covers every negative it covers.
+    const int old = parent[x.column];
+    const bool widens = old > 0 && x.entry < 0 && -x.entry != old;
+    int posAtMost = UncoveredCount();
+    bool dense = true;
+    for (int a = 0; a < columns_; ++a) {
+        if (a == decision_ || complex[a] == 0)
+            continue;
+        posAtMost = std::min(posAtMost, PositivesWith(a, complex[a]));
+        dense = dense && index_.isDense(a);
+    }
+    if (widens && Below(posAtMost, starNeg_[static_cast<size_t>(x.parent)]))
+        return;
+    int& pos = candPos_[static_cast<size_t>(c)];
+    int& neg = candNeg_[static_cast<size_t>(c)];
+    if (dense) {
+        CountDense(complex, pos, neg);
+    } else {
+        index_.Cover(complex, scratch_);
+        CountBoth(scratch_, uncovered_, negative_, pos, neg);
+    }
+    evaluated_[static_cast<size_t>(c)] = 1;
+    Rank(pos, neg);
+}
+
+void AqSearch::CountDense(const int* complex, int& pos, int& neg)
+{
+    selectors_.clear();
+    for (int a = 0; a < columns_; ++a) {
+        const int code = complex[a];
+        if (a == decision_ || code == 0)
+            continue;
+        const int v = std::abs(code);
+        const ExampleSet* eq = index_.equalSet(a, v);
+        if (code > 0 && !eq) {
+            // A value the column never holds: nothing is covered.
+            pos = neg = 0;
+            return;
+        }
+        selectors_.push_back({eq ? eq->data() : zero_.data(), index_.knownSet(a).data(), code < 0});
+    }
+    CountSelected(selectors_.data(), selectors_.size(), uncovered_.data(), negative_.data(),
+                  static_cast<size_t>(uncovered_.wordCount()), pos, neg);
 }
 
 int AqSearch::Twin(const Request& x, int i) const
@@ -819,6 +908,7 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
             twin = i;
     }
     memberDone_.assign(static_cast<size_t>(n), 0);
+    others_.clear();
     d_ = d;
     const int count = static_cast<int>(cand_.size());
     candPos_.assign(static_cast<size_t>(count), 0);
@@ -844,12 +934,7 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
                 {c, x.column, x.entry, own ? withSeed_[a] : withD_[a], own ? withoutSeed_[a] : withoutD_[a]});
             continue;
         }
-        complexScratch_.assign(star_.row(x.parent), star_.row(x.parent) + columns_);
-        complexScratch_[static_cast<size_t>(x.column)] = x.entry;
-        index_.Cover(complexScratch_.data(), scratch_);
-        CountBoth(scratch_, uncovered_, negative_, candPos_[static_cast<size_t>(c)], candNeg_[static_cast<size_t>(c)]);
-        evaluated_[static_cast<size_t>(c)] = 1;
-        Rank(candPos_[static_cast<size_t>(c)], candNeg_[static_cast<size_t>(c)]);
+        others_.push_back(c);
     }
     // The most promising complexes first, so that the ranking rises early
     // and rules out more of the rest.
@@ -868,6 +953,9 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
         CountMember(i, memberRequests_[static_cast<size_t>(i)]);
         memberDone_[static_cast<size_t>(i)] = 1;
     }
+    // The other candidates last, when the ranking is at its highest.
+    for (int c : others_)
+        CountOther(c);
 
     // The candidates not counted rank below the new star's last place, so
     // choosing among the counted ones, in their order, gives the same star.
@@ -887,36 +975,65 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     InstallStar(chosen, stop);
 }
 
-void AqSearch::InstallStar(const std::vector<int>& chosenIn, bool stop)
+void AqSearch::InstallStar(const std::vector<int>& chosen, bool stop)
 {
-    std::vector<int> chosen = chosenIn;
     // Once stop is set only the first complex survives the cut, so the
     // others need neither coverage nor dropping.
-    if (stop && chosen.size() > 1)
-        chosen.resize(1);
+    const size_t count = stop ? std::min<size_t>(chosen.size(), 1) : chosen.size();
     ComplexList next(columns_);
-    std::vector<ExampleSet> covers(chosen.size());
-    std::vector<int> nextPos, nextNeg;
-    std::vector<char> kept(chosen.size(), 0);
-    for (size_t k = 0; k < chosen.size(); ++k) {
+    // The covers of the old star serve again as buffers for the new one.
+    std::vector<ExampleSet>& covers = spareCovers_;
+    std::vector<std::vector<int>>& words = spareWords_;
+    if (covers.size() < count)
+        covers.resize(count);
+    if (words.size() < count)
+        words.resize(count);
+    std::vector<char> made(count, 0), kept(count, 0);
+    std::vector<int> nextPos(count), nextNeg(count);
+    for (size_t k = 0; k < count; ++k) {
         const Candidate& x = cand_[static_cast<size_t>(chosen[k])];
+        const size_t p = static_cast<size_t>(x.parent);
         const int r = next.push_back(star_.row(x.parent));
         if (x.kind == kCopy) {
-            covers[k] = starCover_[static_cast<size_t>(x.parent)];
             kept[k] = 1;
         } else {
             next.row(r)[x.column] = x.entry;
-            if (x.kind == kNarrow) {
-                covers[k] = starCover_[static_cast<size_t>(x.parent)];
-                index_.Restrict(covers[k], x.column, x.entry);
-            } else {
+            if (x.kind == kNarrow)
+                made[k] = index_.Narrowed(starCover_[p], x.column, x.entry, covers[k],
+                                          starWordsMade_[p] ? &starWords_[p] : nullptr, &words[k]);
+            else
                 index_.Cover(next.row(r), covers[k]);
-            }
         }
-        nextPos.push_back(candPos_[static_cast<size_t>(chosen[k])]);
-        nextNeg.push_back(candNeg_[static_cast<size_t>(chosen[k])]);
+        nextPos[k] = candPos_[static_cast<size_t>(chosen[k])];
+        nextNeg[k] = candNeg_[static_cast<size_t>(chosen[k])];
     }
-    TakeStar(std::move(next), std::move(covers), kept, std::move(nextPos), std::move(nextNeg));
+    // A star complex is chosen unchanged at most once: it hands over its
+    // cover and word list once every narrowed cover is made from them.
+    for (size_t k = 0; k < count; ++k) {
+        if (!kept[k])
+            continue;
+        const size_t p = static_cast<size_t>(cand_[static_cast<size_t>(chosen[k])].parent);
+        std::swap(covers[k], starCover_[p]);
+        std::swap(words[k], starWords_[p]);
+        made[k] = starWordsMade_[p];
+    }
+    // Dropping conditions twice drops nothing more, so a complex kept from a
+    // star that was already dropped stays as it is; dropping leaves the
+    // cover as it was.
+    if (options_.dropDuringGeneration) {
+        for (size_t k = 0; k < count; ++k)
+            if (!(kept[k] && starDropped_))
+                index_.DropConditions(next.row(static_cast<int>(k)), &covers[k]);
+    }
+    starDropped_ = options_.dropDuringGeneration;
+    star_ = std::move(next);
+    // The buffers swap roles: the old star's covers (and any beyond the
+    // new star's size) wait as spares for the next step.
+    std::swap(starCover_, covers);
+    std::swap(starWords_, words);
+    starWordsMade_ = std::move(made);
+    starPos_ = std::move(nextPos);
+    starNeg_ = std::move(nextNeg);
 }
 
 bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& complex)

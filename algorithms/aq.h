@@ -33,6 +33,14 @@ struct StarCandidates {
     std::vector<int> column;
 };
 
+/// A selector on a column with one set per value: the examples holding the
+/// value, or (negated) the known ones not holding it.
+struct DenseSelector {
+    const ExampleSet::Word* equal;
+    const ExampleSet::Word* known;
+    bool negated;
+};
+
 /// The places of a new star: the indices of the chosen candidates, in the
 /// order of the places. pos and neg are per candidate the uncovered positive
 /// and the negative examples it covers. stop is set when a candidate that
@@ -115,6 +123,17 @@ private:
     };
     // Counts the narrowing candidates of star complex i listed in requests.
     void CountMember(int i, const std::vector<Request>& requests);
+    // Counts a candidate that is not a narrowed star complex, unless it
+    // cannot reach the new star.
+    void CountOther(int c);
+    // The uncovered positives and negatives that complex covers, every
+    // selector on a column with one set per value.
+    void CountDense(const int* complex, int& pos, int& neg);
+    // Whether a candidate with at most posAtMost positives and at least
+    // negAtLeast negatives ranks below the new star's places filled so far.
+    bool Below(int posAtMost, int negAtLeast) const;
+    std::vector<int> others_;
+    std::vector<DenseSelector> selectors_;
     // The uncovered positives and negatives that satisfy entry code of column.
     int PositivesWith(int column, int code) const;
     int NegativesWith(int column, int code) const;
@@ -200,6 +219,9 @@ private:
     mutable std::vector<std::vector<int>> starWords_;
     mutable std::vector<char> starWordsMade_;
     const std::vector<int>& StarWords(int i) const;
+    // Buffers for the covers and word lists of the next star.
+    std::vector<ExampleSet> spareCovers_;
+    std::vector<std::vector<int>> spareWords_;
     bool starDropped_ = false;  // every star complex is as DropConditions leaves it
     std::vector<int> starPos_;
     std::vector<int> starNeg_;

@@ -342,6 +342,53 @@ void CoverageIndex::Restrict(ExampleSet& set, int column, int code) const
     }
 }
 
+bool CoverageIndex::Narrowed(const ExampleSet& from, int column, int code, ExampleSet& out,
+                             const std::vector<int>* fromWords, std::vector<int>* outWords) const
+{
+    const Column& col = cols_[static_cast<size_t>(column)];
+    const int v = code > 0 ? code : -code;
+    if (code == 0 || !(col.dense || v > col.valueCount)) {
+        out = from;
+        Restrict(out, column, code);
+        return false;
+    }
+    if (out.size() != from.size())
+        out.assign(from.size(), false);
+    const size_t words = static_cast<size_t>(from.wordCount());
+    const Word* f = from.data();
+    Word* o = out.data();
+    if (code > 0 && v > col.valueCount) {
+        out.clear();
+        if (outWords)
+            outWords->clear();
+        return outWords != nullptr;
+    }
+    // Out of range, a negation excludes nothing but unknown values.
+    const Word* eq = v <= col.valueCount ? col.equal[static_cast<size_t>(v - 1)].data() : none_.data();
+    const Word* known = col.known.data();
+    if (fromWords && fromWords->size() * 4 < words) {
+        // A sparse cover: only its own words can hold an example.
+        out.clear();
+        if (outWords)
+            outWords->clear();
+        for (int w : *fromWords) {
+            const Word x = code > 0 ? f[w] & eq[w] : f[w] & known[w] & ~eq[w];
+            o[w] = x;
+            if (outWords && x)
+                outWords->push_back(w);
+        }
+        return outWords != nullptr;
+    }
+    if (code > 0) {
+        for (size_t w = 0; w < words; ++w)
+            o[w] = f[w] & eq[w];
+    } else {
+        for (size_t w = 0; w < words; ++w)
+            o[w] = f[w] & known[w] & ~eq[w];
+    }
+    return false;
+}
+
 void CoverageIndex::CountValuesBySet(int column, const std::vector<ExampleSet>& classSets,
                                      const std::vector<int>& words, int* counter) const
 {

@@ -111,6 +111,12 @@ public:
     void Cover(const int* complex, ExampleSet& out) const;
     /// set = set AND the examples that satisfy entry code of column c (0 keeps set).
     void Restrict(ExampleSet& set, int column, int code) const;
+    /// out = the examples of from that satisfy entry code of column (Restrict
+    /// into another set, in one pass). fromWords, when given, lists the
+    /// non-empty words of from; outWords, when given, is then filled with
+    /// those of out and true returned (false: outWords was left as it was).
+    bool Narrowed(const ExampleSet& from, int column, int code, ExampleSet& out,
+                  const std::vector<int>* fromWords = nullptr, std::vector<int>* outWords = nullptr) const;
 
     /// n1 and n2: the examples of base that satisfy entry code of column
     /// (every example for code 0) and also lie in m1, respectively m2.
