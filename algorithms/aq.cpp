@@ -80,6 +80,46 @@ VELTRANE_AQ_CLONES void CountGroup(const ExampleSet::Word* u, const ExampleSet::
     }
 }
 
+// Adds to pos and neg the uncovered positives u and the negatives n on
+// words from .. to-1 in the intersection of the selectors, made a few words
+// at a time in a buffer that stays in the first-level cache.
+// (Inlined into each caller, so that it is compiled for the caller's processor.)
+#if defined(__GNUC__) || defined(__clang__)
+#define VELTRANE_AQ_INLINE inline __attribute__((always_inline))
+#else
+#define VELTRANE_AQ_INLINE inline
+#endif
+VELTRANE_AQ_INLINE void CountSelectedBody(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
+                                          const ExampleSet::Word* n, size_t from, size_t to, int& pos, int& neg)
+{
+    using Word = ExampleSet::Word;
+    constexpr size_t kChunk = 64;
+    alignas(64) Word buf[kChunk];
+    int p = 0, q = 0;
+    for (size_t w0 = from; w0 < to; w0 += kChunk) {
+        const size_t m = std::min(kChunk, to - w0);
+        for (size_t j = 0; j < m; ++j)
+            buf[j] = u[w0 + j] | n[w0 + j];
+        for (size_t s = 0; s < count; ++s) {
+            const Word* eq = sel[s].equal + w0;
+            if (sel[s].negated) {
+                const Word* known = sel[s].known + w0;
+                for (size_t j = 0; j < m; ++j)
+                    buf[j] &= known[j] & ~eq[j];
+            } else {
+                for (size_t j = 0; j < m; ++j)
+                    buf[j] &= eq[j];
+            }
+        }
+        for (size_t j = 0; j < m; ++j) {
+            p += std::popcount(buf[j] & u[w0 + j]);
+            q += std::popcount(buf[j] & n[w0 + j]);
+        }
+    }
+    pos += p;
+    neg += q;
+}
+
 // Processors with 512-bit population counts count eight words of a set at
 // once, on blocks of eight consecutive words (block b: words 8b .. 8b+7).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELTRANE_NO_TARGET_CLONES)
@@ -165,46 +205,55 @@ VELTRANE_AQ_WIDE_TARGET void CountGroupWide(const ExampleSet::Word* u, const Exa
     default: CountSetsWide<8>(u, n, at, blocks, wordCount, sets, countU, countN); break;
     }
 }
+// CountSelected eight words at a time with 512-bit population counts; the
+// last words are read under a mask, so no word past to is read.
+VELTRANE_AQ_WIDE_TARGET void CountSelectedWide(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
+                                               const ExampleSet::Word* n, size_t from, size_t to, int& pos, int& neg)
+{
+    __m512i cu = _mm512_setzero_si512(), cn = _mm512_setzero_si512();
+    for (size_t w = from; w < to; w += 8) {
+        const __mmask8 mask = to - w >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << (to - w)) - 1);
+        const __m512i xu = _mm512_maskz_loadu_epi64(mask, u + w);
+        const __m512i xn = _mm512_maskz_loadu_epi64(mask, n + w);
+        __m512i x = _mm512_or_si512(xu, xn);
+        for (size_t k = 0; k < count; ++k) {
+            const __m512i eq = _mm512_maskz_loadu_epi64(mask, sel[k].equal + w);
+            if (sel[k].negated)
+                // x AND known AND NOT eq, as a three-input truth table.
+                x = _mm512_ternarylogic_epi64(x, _mm512_maskz_loadu_epi64(mask, sel[k].known + w), eq, 0x40);
+            else
+                x = _mm512_and_si512(x, eq);
+            if (_mm512_test_epi64_mask(x, x) == 0)
+                break;
+        }
+        cu = _mm512_add_epi64(cu, _mm512_popcnt_epi64(_mm512_and_si512(x, xu)));
+        cn = _mm512_add_epi64(cn, _mm512_popcnt_epi64(_mm512_and_si512(x, xn)));
+    }
+    alignas(64) std::uint64_t lanes[2][8];
+    _mm512_store_si512(lanes[0], cu);
+    _mm512_store_si512(lanes[1], cn);
+    for (int k = 0; k < 8; ++k) {
+        pos += static_cast<int>(lanes[0][k]);
+        neg += static_cast<int>(lanes[1][k]);
+    }
+}
 #else
 bool WideCounting() { return false; }
+void CountSelectedWide(const DenseSelector*, size_t, const ExampleSet::Word*, const ExampleSet::Word*, size_t, size_t,
+                       int&, int&)
+{
+}
 void CountGroupWide(const ExampleSet::Word*, const ExampleSet::Word*, const int*, size_t, size_t,
                     const ExampleSet::Word* const*, int, int*, int*)
 {
 }
 #endif
 
-// The uncovered positives u and the negatives n (words words) in the
-// intersection of the selectors, made a few words at a time in a buffer that
-// stays in the first-level cache.
+// CountSelectedBody where the processor offers population counts.
 VELTRANE_AQ_CLONES void CountSelected(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
-                                      const ExampleSet::Word* n, size_t words, int& pos, int& neg)
+                                      const ExampleSet::Word* n, size_t from, size_t to, int& pos, int& neg)
 {
-    using Word = ExampleSet::Word;
-    constexpr size_t kChunk = 64;
-    alignas(64) Word buf[kChunk];
-    int p = 0, q = 0;
-    for (size_t w0 = 0; w0 < words; w0 += kChunk) {
-        const size_t m = std::min(kChunk, words - w0);
-        for (size_t j = 0; j < m; ++j)
-            buf[j] = u[w0 + j] | n[w0 + j];
-        for (size_t s = 0; s < count; ++s) {
-            const Word* eq = sel[s].equal + w0;
-            if (sel[s].negated) {
-                const Word* known = sel[s].known + w0;
-                for (size_t j = 0; j < m; ++j)
-                    buf[j] &= known[j] & ~eq[j];
-            } else {
-                for (size_t j = 0; j < m; ++j)
-                    buf[j] &= eq[j];
-            }
-        }
-        for (size_t j = 0; j < m; ++j) {
-            p += std::popcount(buf[j] & u[w0 + j]);
-            q += std::popcount(buf[j] & n[w0 + j]);
-        }
-    }
-    pos = p;
-    neg = q;
+    CountSelectedBody(sel, count, u, n, from, to, pos, neg);
 }
 
 bool SameExcept(const int* a, const int* b, int columns, int except)
@@ -638,7 +687,8 @@ void AqSearch::CountOther(int c)
     int& pos = candPos_[static_cast<size_t>(c)];
     int& neg = candNeg_[static_cast<size_t>(c)];
     if (dense) {
-        CountDense(complex, pos, neg);
+        if (!CountDense(complex, posAtMost, pos, neg))
+            return;
     } else {
         index_.Cover(complex, scratch_);
         CountBoth(scratch_, uncovered_, negative_, pos, neg);
@@ -647,8 +697,9 @@ void AqSearch::CountOther(int c)
     Rank(pos, neg);
 }
 
-void AqSearch::CountDense(const int* complex, int& pos, int& neg)
+bool AqSearch::CountDense(const int* complex, int posAtMost, int& pos, int& neg)
 {
+    pos = neg = 0;
     selectors_.clear();
     for (int a = 0; a < columns_; ++a) {
         const int code = complex[a];
@@ -656,15 +707,23 @@ void AqSearch::CountDense(const int* complex, int& pos, int& neg)
             continue;
         const int v = std::abs(code);
         const ExampleSet* eq = index_.equalSet(a, v);
-        if (code > 0 && !eq) {
-            // A value the column never holds: nothing is covered.
-            pos = neg = 0;
-            return;
-        }
+        // A value the column never holds: nothing is covered.
+        if (code > 0 && !eq)
+            return true;
         selectors_.push_back({eq ? eq->data() : zero_.data(), index_.knownSet(a).data(), code < 0});
     }
-    CountSelected(selectors_.data(), selectors_.size(), uncovered_.data(), negative_.data(),
-                  static_cast<size_t>(uncovered_.wordCount()), pos, neg);
+    // Stretch by stretch, so that a candidate whose negatives so far rank it
+    // out stops there.
+    const size_t words = static_cast<size_t>(uncovered_.wordCount());
+    for (size_t from = 0, stretch = 128; from < words; stretch = std::min<size_t>(stretch * 2, 1024)) {
+        const size_t to = std::min(words, from + stretch);
+        (wideCounting_ ? CountSelectedWide : CountSelected)(selectors_.data(), selectors_.size(), uncovered_.data(),
+                                                           negative_.data(), from, to, pos, neg);
+        from = to;
+        if (from < words && Below(posAtMost, neg))
+            return false;
+    }
+    return true;
 }
 
 int AqSearch::Twin(const Request& x, int i) const

@@ -33,14 +33,6 @@ struct StarCandidates {
     std::vector<int> column;
 };
 
-/// A selector on a column with one set per value: the examples holding the
-/// value, or (negated) the known ones not holding it.
-struct DenseSelector {
-    const ExampleSet::Word* equal;
-    const ExampleSet::Word* known;
-    bool negated;
-};
-
 /// The places of a new star: the indices of the chosen candidates, in the
 /// order of the places. pos and neg are per candidate the uncovered positive
 /// and the negative examples it covers. stop is set when a candidate that
@@ -127,8 +119,10 @@ private:
     // cannot reach the new star.
     void CountOther(int c);
     // The uncovered positives and negatives that complex covers, every
-    // selector on a column with one set per value.
-    void CountDense(const int* complex, int& pos, int& neg);
+    // selector on a column with one set per value; false, and the counts
+    // unfinished, once they show that a complex of at most posAtMost
+    // positives ranks below the new star's places.
+    bool CountDense(const int* complex, int posAtMost, int& pos, int& neg);
     // Whether a candidate with at most posAtMost positives and at least
     // negAtLeast negatives ranks below the new star's places filled so far.
     bool Below(int posAtMost, int negAtLeast) const;

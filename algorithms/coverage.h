@@ -55,6 +55,14 @@ private:
     std::vector<Word> words_;
 };
 
+/// A selector on a column with one set per value, as word arrays: the
+/// examples holding the value, or (negated) the known ones not holding it.
+struct DenseSelector {
+    const ExampleSet::Word* equal;
+    const ExampleSet::Word* known;
+    bool negated;
+};
+
 /// n1 = the examples in both base and m1, n2 = those in both base and m2.
 void CountBoth(const ExampleSet& base, const ExampleSet& m1, const ExampleSet& m2, int& n1, int& n2);
 
