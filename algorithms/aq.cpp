@@ -205,6 +205,108 @@ VELTRANE_AQ_WIDE_TARGET void CountGroupWide(const ExampleSet::Word* u, const Exa
     default: CountSetsWide<8>(u, n, at, blocks, wordCount, sets, countU, countN); break;
     }
 }
+// For each of the sets, the examples of x (8 words per block, block j
+// standing for block at[j] of the sets, whose words end at wordCount) that
+// are also in the set; the last block may stop short, as in CountSetsWide.
+template <int kSets>
+VELTRANE_AQ_WIDE_TARGET inline void CountOneWide(const ExampleSet::Word* x, const int* at, size_t blocks,
+                                                 size_t wordCount, const ExampleSet::Word* const* sets, int* count)
+{
+    __m512i c[kSets];
+#pragma GCC unroll 8
+    for (int g = 0; g < kSets; ++g)
+        c[g] = _mm512_setzero_si512();
+    size_t whole = blocks;
+    if (blocks > 0 && static_cast<size_t>(at[blocks - 1]) * 8 + 8 > wordCount)
+        whole = blocks - 1;
+    for (size_t j = 0; j < whole; ++j) {
+        const __m512i v = _mm512_loadu_si512(x + 8 * j);
+        const size_t w = static_cast<size_t>(at[j]) * 8;
+#pragma GCC unroll 8
+        for (int g = 0; g < kSets; ++g)
+            c[g] = _mm512_add_epi64(c[g], _mm512_popcnt_epi64(_mm512_and_si512(v, _mm512_loadu_si512(sets[g] + w))));
+    }
+    if (whole < blocks) {
+        const __m512i v = _mm512_loadu_si512(x + 8 * whole);
+        const size_t w = static_cast<size_t>(at[whole]) * 8;
+        const __mmask8 mask = static_cast<__mmask8>((1u << (wordCount - w)) - 1);
+#pragma GCC unroll 8
+        for (int g = 0; g < kSets; ++g)
+            c[g] = _mm512_add_epi64(c[g],
+                                    _mm512_popcnt_epi64(_mm512_and_si512(v, _mm512_maskz_loadu_epi64(mask, sets[g] + w))));
+    }
+    alignas(64) std::uint64_t lanes[8];
+    for (int g = 0; g < kSets; ++g) {
+        _mm512_store_si512(lanes, c[g]);
+        std::uint64_t sum = 0;
+        for (int k = 0; k < 8; ++k)
+            sum += lanes[k];
+        count[g] = static_cast<int>(sum);
+    }
+}
+
+VELTRANE_AQ_WIDE_TARGET void CountOneGroupWide(const ExampleSet::Word* x, const int* at, size_t blocks,
+                                               size_t wordCount, const ExampleSet::Word* const* sets, int size,
+                                               int* count)
+{
+    switch (size) {
+    case 1: CountOneWide<1>(x, at, blocks, wordCount, sets, count); break;
+    case 2: CountOneWide<2>(x, at, blocks, wordCount, sets, count); break;
+    case 3: CountOneWide<3>(x, at, blocks, wordCount, sets, count); break;
+    case 4: CountOneWide<4>(x, at, blocks, wordCount, sets, count); break;
+    case 5: CountOneWide<5>(x, at, blocks, wordCount, sets, count); break;
+    case 6: CountOneWide<6>(x, at, blocks, wordCount, sets, count); break;
+    case 7: CountOneWide<7>(x, at, blocks, wordCount, sets, count); break;
+    default: CountOneWide<8>(x, at, blocks, wordCount, sets, count); break;
+    }
+}
+
+// Packs the blocks (8 words each, block b standing for block index[b]) of
+// bu that hold an example into up (their indices into uIndex, uBlocks of
+// them), and those of bn into np (nIndex, nBlocks); nBefore[k] is the number
+// of examples in the packed blocks of bn before block k, for k up to nBlocks.
+VELTRANE_AQ_WIDE_TARGET void PackBlocks(const ExampleSet::Word* bu, const ExampleSet::Word* bn, const int* index,
+                                        size_t blocks, ExampleSet::Word* up, int* uIndex, size_t& uBlocks,
+                                        ExampleSet::Word* np, int* nIndex, int* nBefore, size_t& nBlocks)
+{
+    size_t u = 0, n = 0;
+    int before = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+        const __m512i x = _mm512_loadu_si512(bu + b * 8);
+        const __m512i y = _mm512_loadu_si512(bn + b * 8);
+        if (_mm512_test_epi64_mask(x, x)) {
+            _mm512_storeu_si512(up + u * 8, x);
+            uIndex[u++] = index[b];
+        }
+        if (_mm512_test_epi64_mask(y, y)) {
+            _mm512_storeu_si512(np + n * 8, y);
+            nIndex[n] = index[b];
+            nBefore[n++] = before;
+            alignas(64) std::uint64_t lanes[8];
+            _mm512_store_si512(lanes, _mm512_popcnt_epi64(y));
+            for (int k = 0; k < 8; ++k)
+                before += static_cast<int>(lanes[k]);
+        }
+    }
+    nBefore[n] = before;
+    uBlocks = u;
+    nBlocks = n;
+}
+
+// bu = cover AND u and bn = cover AND n on words 0 .. words-1, each then
+// filled with zeros to a whole block of eight words.
+VELTRANE_AQ_WIDE_TARGET void BothWide(const ExampleSet::Word* cover, const ExampleSet::Word* u,
+                                      const ExampleSet::Word* n, size_t words, ExampleSet::Word* bu,
+                                      ExampleSet::Word* bn)
+{
+    for (size_t w = 0; w < words; w += 8) {
+        const __mmask8 mask = words - w >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << (words - w)) - 1);
+        const __m512i c = _mm512_maskz_loadu_epi64(mask, cover + w);
+        _mm512_storeu_si512(bu + w, _mm512_and_si512(c, _mm512_maskz_loadu_epi64(mask, u + w)));
+        _mm512_storeu_si512(bn + w, _mm512_and_si512(c, _mm512_maskz_loadu_epi64(mask, n + w)));
+    }
+}
+
 // CountSelected eight words at a time with 512-bit population counts; the
 // last words are read under a mask, so no word past to is read.
 VELTRANE_AQ_WIDE_TARGET void CountSelectedWide(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
@@ -239,6 +341,17 @@ VELTRANE_AQ_WIDE_TARGET void CountSelectedWide(const DenseSelector* sel, size_t 
 }
 #else
 bool WideCounting() { return false; }
+void PackBlocks(const ExampleSet::Word*, const ExampleSet::Word*, const int*, size_t, ExampleSet::Word*, int*, size_t&,
+                ExampleSet::Word*, int*, int*, size_t&)
+{
+}
+void CountOneGroupWide(const ExampleSet::Word*, const int*, size_t, size_t, const ExampleSet::Word* const*, int, int*)
+{
+}
+void BothWide(const ExampleSet::Word*, const ExampleSet::Word*, const ExampleSet::Word*, size_t, ExampleSet::Word*,
+              ExampleSet::Word*)
+{
+}
 void CountSelectedWide(const DenseSelector*, size_t, const ExampleSet::Word*, const ExampleSet::Word*, size_t, size_t,
                        int&, int&)
 {
@@ -599,6 +712,10 @@ void AqSearch::NextStar(const StarCandidates& candidates, bool& stop)
 
 namespace {
 
+// CountMemberWide counts in two rounds when a star complex has at least
+// this many candidates to count.
+constexpr size_t kManyCandidates = 32;
+
 constexpr int kCopy = 0;    // a star complex unchanged
 constexpr int kNarrow = 1;  // a star complex narrowed by one selector
 constexpr int kOther = 2;   // counted on its own
@@ -810,14 +927,7 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         atLeast(blocksU_, blocks * 8);
         atLeast(blocksN_, blocks * 8);
         atLeast(blockIndex_, blocks);
-        ExampleSet::Word* bu = blocksU_.data();
-        ExampleSet::Word* bn = blocksN_.data();
-        for (size_t w = 0; w < static_cast<size_t>(wordCount); ++w) {
-            bu[w] = coverWords[w] & u[w];
-            bn[w] = coverWords[w] & n[w];
-        }
-        for (size_t w = static_cast<size_t>(wordCount); w < blocks * 8; ++w)
-            bu[w] = bn[w] = 0;
+        BothWide(coverWords, u, n, static_cast<size_t>(wordCount), blocksU_.data(), blocksN_.data());
         for (size_t b = 0; b < blocks; ++b)
             blockIndex_[b] = static_cast<int>(b);
     }
@@ -878,6 +988,8 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
             Rank(p, q);
         }
     };
+    if (wide && CountMemberWide(i, blocks))
+        return;
     int size = 0;
     for (size_t r = 0; r < live.size(); ++r) {
         const Request& x = live[r];
@@ -904,6 +1016,121 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         Rank(p, q);
     }
     flush(size);
+}
+
+bool AqSearch::CountMemberWide(int i, size_t blocks)
+{
+    const std::vector<Request>& live = liveRequests_;
+    const ExampleSet& cover = starCover_[static_cast<size_t>(i)];
+    const size_t wordCount = static_cast<size_t>(cover.wordCount());
+    const int pu = starPos_[static_cast<size_t>(i)];
+    const int pn = starNeg_[static_cast<size_t>(i)];
+    // Counting in two rounds pays where a complex has many candidates, so
+    // that most of them meet a ranking that has risen.
+    if (live.size() < kManyCandidates)
+        return false;
+    // The blocks that hold an uncovered positive, and those that hold a
+    // negative, each packed; per negative block, the negatives before it.
+    uPacked_.resize(blocks * 8);
+    nPacked_.resize(blocks * 8);
+    uIndex_.resize(blocks);
+    nIndex_.resize(blocks);
+    nBefore_.resize(blocks + 1);
+    size_t uBlocks = 0, nBlocks = 0;
+    PackBlocks(blocksU_.data(), blocksN_.data(), blockIndex_.data(), blocks, uPacked_.data(), uIndex_.data(), uBlocks,
+               nPacked_.data(), nIndex_.data(), nBefore_.data(), nBlocks);
+
+    // First the exact positives of every candidate (few blocks once most
+    // positives are covered); then the negatives, stretch by stretch of
+    // blocks, for the candidates that the positives leave in the running,
+    // each dropped once its negatives so far rank it out.
+    dense_.clear();
+    for (size_t r = 0; r < live.size(); ++r) {
+        const Request& x = live[r];
+        // The ranking may have risen since the request was listed.
+        if (r > 0 && RankedOut(x, i))
+            continue;
+        if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
+            const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
+            dense_.push_back({&x, eq ? eq->data() : zero_.data(), 0});
+            continue;
+        }
+        int p = 0, q = 0;
+        index_.CountWith(cover, x.column, x.entry, uncovered_, negative_, p, q, &StarWords(i));
+        candPos_[static_cast<size_t>(x.candidate)] = p;
+        candNeg_[static_cast<size_t>(x.candidate)] = q;
+        evaluated_[static_cast<size_t>(x.candidate)] = 1;
+        Rank(p, q);
+    }
+    constexpr int kGroup = 8;
+    const ExampleSet::Word* sets[kGroup];
+    int counts[kGroup];
+    for (size_t g0 = 0; g0 < dense_.size(); g0 += kGroup) {
+        const int size = static_cast<int>(std::min<size_t>(kGroup, dense_.size() - g0));
+        for (int g = 0; g < size; ++g)
+            sets[g] = dense_[g0 + static_cast<size_t>(g)].set;
+        CountOneGroupWide(uPacked_.data(), uIndex_.data(), uBlocks, wordCount, sets, size, counts);
+        for (int g = 0; g < size; ++g) {
+            DenseRequest& e = dense_[g0 + static_cast<size_t>(g)];
+            e.pos = e.request->entry < 0 ? pu - counts[g] : counts[g];
+        }
+    }
+    int group[kGroup];
+    int equalNeg[kGroup];
+    const auto flush = [&](int size) {
+        for (int g = 0; g < size; ++g) {
+            sets[g] = dense_[static_cast<size_t>(group[g])].set;
+            equalNeg[g] = 0;
+        }
+        int alive = size;
+        for (size_t from = 0, stretch = 16; from < nBlocks && alive > 0; stretch *= 2) {
+            const size_t to = std::min(nBlocks, from + stretch);
+            CountOneGroupWide(nPacked_.data() + from * 8, nIndex_.data() + from, to - from, wordCount, sets, alive,
+                              counts);
+            for (int g = 0; g < alive; ++g)
+                equalNeg[g] += counts[g];
+            from = to;
+            if (from == nBlocks)
+                break;
+            // The candidate's negatives among the blocks counted so far.
+            int kept = 0;
+            for (int g = 0; g < alive; ++g) {
+                const DenseRequest& e = dense_[static_cast<size_t>(group[g])];
+                const int negSoFar = e.request->entry < 0 ? nBefore_[from] - equalNeg[g] : equalNeg[g];
+                if (Below(e.pos, negSoFar))
+                    continue;
+                group[kept] = group[g];
+                sets[kept] = sets[g];
+                equalNeg[kept] = equalNeg[g];
+                ++kept;
+            }
+            alive = kept;
+        }
+        for (int g = 0; g < alive; ++g) {
+            const DenseRequest& e = dense_[static_cast<size_t>(group[g])];
+            const int c = e.request->candidate;
+            const int q = e.request->entry < 0 ? pn - equalNeg[g] : equalNeg[g];
+            candPos_[static_cast<size_t>(c)] = e.pos;
+            candNeg_[static_cast<size_t>(c)] = q;
+            evaluated_[static_cast<size_t>(c)] = 1;
+            Rank(e.pos, q);
+        }
+    };
+    int size = 0;
+    for (size_t k = 0; k < dense_.size(); ++k) {
+        const DenseRequest& e = dense_[k];
+        // The exact positives bound the candidate more tightly than its request did.
+        if (Below(e.pos, pn - e.request->negativesWithout))
+            continue;
+        group[size++] = static_cast<int>(k);
+        if (size == kGroup) {
+            flush(size);
+            size = 0;
+        }
+    }
+    if (size > 0)
+        flush(size);
+    return true;
 }
 
 void AqSearch::Advance(const int* d, int seed, bool& stop)

@@ -128,6 +128,19 @@ private:
     bool Below(int posAtMost, int negAtLeast) const;
     std::vector<int> others_;
     std::vector<DenseSelector> selectors_;
+    // CountMember's counting where the processor counts 512 bits at once,
+    // on the member's blocks (made by CountMember): the exact positives of
+    // every candidate first, then its negatives until they rank it out;
+    // false, and nothing counted, where the positives are too widely spread.
+    bool CountMemberWide(int i, size_t blocks);
+    struct DenseRequest {
+        const Request* request;
+        const ExampleSet::Word* set;  // the examples that hold the entry's value
+        int pos;                      // the candidate's uncovered positives
+    };
+    std::vector<DenseRequest> dense_;
+    std::vector<int> uIndex_, nIndex_, nBefore_;
+    std::vector<ExampleSet::Word> uPacked_, nPacked_;
     // The uncovered positives and negatives that satisfy entry code of column.
     int PositivesWith(int column, int code) const;
     int NegativesWith(int column, int code) const;
