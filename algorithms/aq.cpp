@@ -1245,11 +1245,20 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
 
     // The candidates not counted rank below the new star's last place, so
     // choosing among the counted ones, in their order, gives the same star.
+    // Every counted candidate is ranked, so the places are as many as the
+    // ranking holds, and one that ranks below its worst is not chosen either.
     std::vector<int>& counted = live_;
     counted.clear();
-    for (int c = 0; c < count; ++c)
-        if (evaluated_[static_cast<size_t>(c)])
-            counted.push_back(c);
+    const bool full = topPlaces_ > 0 && static_cast<int>(top_.size()) == topPlaces_;
+    for (int c = 0; c < count; ++c) {
+        if (!evaluated_[static_cast<size_t>(c)])
+            continue;
+        const int p = candPos_[static_cast<size_t>(c)], q = candNeg_[static_cast<size_t>(c)];
+        if (full && Above(top_.front().clean, top_.front().value, q == 0,
+                          q == 0 ? static_cast<double>(p) : static_cast<double>(p) / q))
+            continue;
+        counted.push_back(c);
+    }
     std::vector<int> pos(counted.size()), neg(counted.size());
     for (size_t k = 0; k < counted.size(); ++k) {
         pos[k] = candPos_[static_cast<size_t>(counted[k])];
