@@ -80,6 +80,46 @@ VELTRANE_AQ_CLONES void CountGroup(const ExampleSet::Word* u, const ExampleSet::
     }
 }
 
+// Adds to pos and neg the uncovered positives u and the negatives n on
+// words from .. to-1 in the intersection of the selectors, made a few words
+// at a time in a buffer that stays in the first-level cache.
+// (Inlined into each caller, so that it is compiled for the caller's processor.)
+#if defined(__GNUC__) || defined(__clang__)
+#define VELTRANE_AQ_INLINE inline __attribute__((always_inline))
+#else
+#define VELTRANE_AQ_INLINE inline
+#endif
+VELTRANE_AQ_INLINE void CountSelectedBody(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
+                                          const ExampleSet::Word* n, size_t from, size_t to, int& pos, int& neg)
+{
+    using Word = ExampleSet::Word;
+    constexpr size_t kChunk = 64;
+    alignas(64) Word buf[kChunk];
+    int p = 0, q = 0;
+    for (size_t w0 = from; w0 < to; w0 += kChunk) {
+        const size_t m = std::min(kChunk, to - w0);
+        for (size_t j = 0; j < m; ++j)
+            buf[j] = u[w0 + j] | n[w0 + j];
+        for (size_t s = 0; s < count; ++s) {
+            const Word* eq = sel[s].equal + w0;
+            if (sel[s].negated) {
+                const Word* known = sel[s].known + w0;
+                for (size_t j = 0; j < m; ++j)
+                    buf[j] &= known[j] & ~eq[j];
+            } else {
+                for (size_t j = 0; j < m; ++j)
+                    buf[j] &= eq[j];
+            }
+        }
+        for (size_t j = 0; j < m; ++j) {
+            p += std::popcount(buf[j] & u[w0 + j]);
+            q += std::popcount(buf[j] & n[w0 + j]);
+        }
+    }
+    pos += p;
+    neg += q;
+}
+
 // Processors with 512-bit population counts count eight words of a set at
 // once, on blocks of eight consecutive words (block b: words 8b .. 8b+7).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELTRANE_NO_TARGET_CLONES)
@@ -165,13 +205,169 @@ VELTRANE_AQ_WIDE_TARGET void CountGroupWide(const ExampleSet::Word* u, const Exa
     default: CountSetsWide<8>(u, n, at, blocks, wordCount, sets, countU, countN); break;
     }
 }
+// For each of the sets, the examples of x (8 words per block, block j
+// standing for block at[j] of the sets, whose words end at wordCount) that
+// are also in the set; the last block may stop short, as in CountSetsWide.
+template <int kSets>
+VELTRANE_AQ_WIDE_TARGET inline void CountOneWide(const ExampleSet::Word* x, const int* at, size_t blocks,
+                                                 size_t wordCount, const ExampleSet::Word* const* sets, int* count)
+{
+    __m512i c[kSets];
+#pragma GCC unroll 8
+    for (int g = 0; g < kSets; ++g)
+        c[g] = _mm512_setzero_si512();
+    size_t whole = blocks;
+    if (blocks > 0 && static_cast<size_t>(at[blocks - 1]) * 8 + 8 > wordCount)
+        whole = blocks - 1;
+    for (size_t j = 0; j < whole; ++j) {
+        const __m512i v = _mm512_loadu_si512(x + 8 * j);
+        const size_t w = static_cast<size_t>(at[j]) * 8;
+#pragma GCC unroll 8
+        for (int g = 0; g < kSets; ++g)
+            c[g] = _mm512_add_epi64(c[g], _mm512_popcnt_epi64(_mm512_and_si512(v, _mm512_loadu_si512(sets[g] + w))));
+    }
+    if (whole < blocks) {
+        const __m512i v = _mm512_loadu_si512(x + 8 * whole);
+        const size_t w = static_cast<size_t>(at[whole]) * 8;
+        const __mmask8 mask = static_cast<__mmask8>((1u << (wordCount - w)) - 1);
+#pragma GCC unroll 8
+        for (int g = 0; g < kSets; ++g)
+            c[g] = _mm512_add_epi64(c[g],
+                                    _mm512_popcnt_epi64(_mm512_and_si512(v, _mm512_maskz_loadu_epi64(mask, sets[g] + w))));
+    }
+    alignas(64) std::uint64_t lanes[8];
+    for (int g = 0; g < kSets; ++g) {
+        _mm512_store_si512(lanes, c[g]);
+        std::uint64_t sum = 0;
+        for (int k = 0; k < 8; ++k)
+            sum += lanes[k];
+        count[g] = static_cast<int>(sum);
+    }
+}
+
+VELTRANE_AQ_WIDE_TARGET void CountOneGroupWide(const ExampleSet::Word* x, const int* at, size_t blocks,
+                                               size_t wordCount, const ExampleSet::Word* const* sets, int size,
+                                               int* count)
+{
+    switch (size) {
+    case 1: CountOneWide<1>(x, at, blocks, wordCount, sets, count); break;
+    case 2: CountOneWide<2>(x, at, blocks, wordCount, sets, count); break;
+    case 3: CountOneWide<3>(x, at, blocks, wordCount, sets, count); break;
+    case 4: CountOneWide<4>(x, at, blocks, wordCount, sets, count); break;
+    case 5: CountOneWide<5>(x, at, blocks, wordCount, sets, count); break;
+    case 6: CountOneWide<6>(x, at, blocks, wordCount, sets, count); break;
+    case 7: CountOneWide<7>(x, at, blocks, wordCount, sets, count); break;
+    default: CountOneWide<8>(x, at, blocks, wordCount, sets, count); break;
+    }
+}
+
+// Packs the blocks (8 words each, block b standing for block index[b]) of
+// bu that hold an example into up (their indices into uIndex, uBlocks of
+// them), and those of bn into np (nIndex, nBlocks); nBefore[k] is the number
+// of examples in the packed blocks of bn before block k, for k up to nBlocks.
+VELTRANE_AQ_WIDE_TARGET void PackBlocks(const ExampleSet::Word* bu, const ExampleSet::Word* bn, const int* index,
+                                        size_t blocks, ExampleSet::Word* up, int* uIndex, size_t& uBlocks,
+                                        ExampleSet::Word* np, int* nIndex, int* nBefore, size_t& nBlocks)
+{
+    size_t u = 0, n = 0;
+    int before = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+        const __m512i x = _mm512_loadu_si512(bu + b * 8);
+        const __m512i y = _mm512_loadu_si512(bn + b * 8);
+        if (_mm512_test_epi64_mask(x, x)) {
+            _mm512_storeu_si512(up + u * 8, x);
+            uIndex[u++] = index[b];
+        }
+        if (_mm512_test_epi64_mask(y, y)) {
+            _mm512_storeu_si512(np + n * 8, y);
+            nIndex[n] = index[b];
+            nBefore[n++] = before;
+            alignas(64) std::uint64_t lanes[8];
+            _mm512_store_si512(lanes, _mm512_popcnt_epi64(y));
+            for (int k = 0; k < 8; ++k)
+                before += static_cast<int>(lanes[k]);
+        }
+    }
+    nBefore[n] = before;
+    uBlocks = u;
+    nBlocks = n;
+}
+
+// bu = cover AND u and bn = cover AND n on words 0 .. words-1, each then
+// filled with zeros to a whole block of eight words.
+VELTRANE_AQ_WIDE_TARGET void BothWide(const ExampleSet::Word* cover, const ExampleSet::Word* u,
+                                      const ExampleSet::Word* n, size_t words, ExampleSet::Word* bu,
+                                      ExampleSet::Word* bn)
+{
+    for (size_t w = 0; w < words; w += 8) {
+        const __mmask8 mask = words - w >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << (words - w)) - 1);
+        const __m512i c = _mm512_maskz_loadu_epi64(mask, cover + w);
+        _mm512_storeu_si512(bu + w, _mm512_and_si512(c, _mm512_maskz_loadu_epi64(mask, u + w)));
+        _mm512_storeu_si512(bn + w, _mm512_and_si512(c, _mm512_maskz_loadu_epi64(mask, n + w)));
+    }
+}
+
+// CountSelected eight words at a time with 512-bit population counts; the
+// last words are read under a mask, so no word past to is read.
+VELTRANE_AQ_WIDE_TARGET void CountSelectedWide(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
+                                               const ExampleSet::Word* n, size_t from, size_t to, int& pos, int& neg)
+{
+    __m512i cu = _mm512_setzero_si512(), cn = _mm512_setzero_si512();
+    for (size_t w = from; w < to; w += 8) {
+        const __mmask8 mask = to - w >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << (to - w)) - 1);
+        const __m512i xu = _mm512_maskz_loadu_epi64(mask, u + w);
+        const __m512i xn = _mm512_maskz_loadu_epi64(mask, n + w);
+        __m512i x = _mm512_or_si512(xu, xn);
+        for (size_t k = 0; k < count; ++k) {
+            const __m512i eq = _mm512_maskz_loadu_epi64(mask, sel[k].equal + w);
+            if (sel[k].negated)
+                // x AND known AND NOT eq, as a three-input truth table.
+                x = _mm512_ternarylogic_epi64(x, _mm512_maskz_loadu_epi64(mask, sel[k].known + w), eq, 0x40);
+            else
+                x = _mm512_and_si512(x, eq);
+            if (_mm512_test_epi64_mask(x, x) == 0)
+                break;
+        }
+        cu = _mm512_add_epi64(cu, _mm512_popcnt_epi64(_mm512_and_si512(x, xu)));
+        cn = _mm512_add_epi64(cn, _mm512_popcnt_epi64(_mm512_and_si512(x, xn)));
+    }
+    alignas(64) std::uint64_t lanes[2][8];
+    _mm512_store_si512(lanes[0], cu);
+    _mm512_store_si512(lanes[1], cn);
+    for (int k = 0; k < 8; ++k) {
+        pos += static_cast<int>(lanes[0][k]);
+        neg += static_cast<int>(lanes[1][k]);
+    }
+}
 #else
 bool WideCounting() { return false; }
+void PackBlocks(const ExampleSet::Word*, const ExampleSet::Word*, const int*, size_t, ExampleSet::Word*, int*, size_t&,
+                ExampleSet::Word*, int*, int*, size_t&)
+{
+}
+void CountOneGroupWide(const ExampleSet::Word*, const int*, size_t, size_t, const ExampleSet::Word* const*, int, int*)
+{
+}
+void BothWide(const ExampleSet::Word*, const ExampleSet::Word*, const ExampleSet::Word*, size_t, ExampleSet::Word*,
+              ExampleSet::Word*)
+{
+}
+void CountSelectedWide(const DenseSelector*, size_t, const ExampleSet::Word*, const ExampleSet::Word*, size_t, size_t,
+                       int&, int&)
+{
+}
 void CountGroupWide(const ExampleSet::Word*, const ExampleSet::Word*, const int*, size_t, size_t,
                     const ExampleSet::Word* const*, int, int*, int*)
 {
 }
 #endif
+
+// CountSelectedBody where the processor offers population counts.
+VELTRANE_AQ_CLONES void CountSelected(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
+                                      const ExampleSet::Word* n, size_t from, size_t to, int& pos, int& neg)
+{
+    CountSelectedBody(sel, count, u, n, from, to, pos, neg);
+}
 
 bool SameExcept(const int* a, const int* b, int columns, int except)
 {
@@ -516,6 +712,10 @@ void AqSearch::NextStar(const StarCandidates& candidates, bool& stop)
 
 namespace {
 
+// CountMemberWide counts in two rounds when a star complex has at least
+// this many candidates to count.
+constexpr size_t kManyCandidates = 32;
+
 constexpr int kCopy = 0;    // a star complex unchanged
 constexpr int kNarrow = 1;  // a star complex narrowed by one selector
 constexpr int kOther = 2;   // counted on its own
@@ -564,18 +764,83 @@ const std::vector<int>& AqSearch::StarWords(int i) const
 
 bool AqSearch::RankedOut(const Request& request, int parent) const
 {
-    if (topPlaces_ <= 0 || static_cast<int>(top_.size()) < topPlaces_)
-        return false;
     // The candidate covers at most the uncovered positives that both its
     // parent and the selector cover, and at least the parent's negatives
     // less those that the selector excludes.
-    const int pos = std::min(starPos_[static_cast<size_t>(parent)], request.positivesWith);
-    const int neg = starNeg_[static_cast<size_t>(parent)] - request.negativesWithout;
-    if (neg <= 0)
+    return Below(std::min(starPos_[static_cast<size_t>(parent)], request.positivesWith),
+                 starNeg_[static_cast<size_t>(parent)] - request.negativesWithout);
+}
+
+bool AqSearch::Below(int posAtMost, int negAtLeast) const
+{
+    if (topPlaces_ <= 0 || static_cast<int>(top_.size()) < topPlaces_ || negAtLeast <= 0)
         return false;
     // Division rounds monotonically, so the candidate's own ratio is at most this one.
     const RankKey& worst = top_.front();
-    return worst.clean || static_cast<double>(pos) / neg < worst.value;
+    return worst.clean || static_cast<double>(posAtMost) / negAtLeast < worst.value;
+}
+
+void AqSearch::CountOther(int c)
+{
+    const Candidate& x = cand_[static_cast<size_t>(c)];
+    const int* parent = star_.row(x.parent);
+    complexScratch_.assign(parent, parent + columns_);
+    complexScratch_[static_cast<size_t>(x.column)] = x.entry;
+    const int* complex = complexScratch_.data();
+    // A known value other than the one a negation now excludes: the
+    // candidate widens its parent and covers every negative it covers.
+    const int old = parent[x.column];
+    const bool widens = old > 0 && x.entry < 0 && -x.entry != old;
+    int posAtMost = UncoveredCount();
+    bool dense = true;
+    for (int a = 0; a < columns_; ++a) {
+        if (a == decision_ || complex[a] == 0)
+            continue;
+        posAtMost = std::min(posAtMost, PositivesWith(a, complex[a]));
+        dense = dense && index_.isDense(a);
+    }
+    if (widens && Below(posAtMost, starNeg_[static_cast<size_t>(x.parent)]))
+        return;
+    int& pos = candPos_[static_cast<size_t>(c)];
+    int& neg = candNeg_[static_cast<size_t>(c)];
+    if (dense) {
+        if (!CountDense(complex, posAtMost, pos, neg))
+            return;
+    } else {
+        index_.Cover(complex, scratch_);
+        CountBoth(scratch_, uncovered_, negative_, pos, neg);
+    }
+    evaluated_[static_cast<size_t>(c)] = 1;
+    Rank(pos, neg);
+}
+
+bool AqSearch::CountDense(const int* complex, int posAtMost, int& pos, int& neg)
+{
+    pos = neg = 0;
+    selectors_.clear();
+    for (int a = 0; a < columns_; ++a) {
+        const int code = complex[a];
+        if (a == decision_ || code == 0)
+            continue;
+        const int v = std::abs(code);
+        const ExampleSet* eq = index_.equalSet(a, v);
+        // A value the column never holds: nothing is covered.
+        if (code > 0 && !eq)
+            return true;
+        selectors_.push_back({eq ? eq->data() : zero_.data(), index_.knownSet(a).data(), code < 0});
+    }
+    // Stretch by stretch, so that a candidate whose negatives so far rank it
+    // out stops there.
+    const size_t words = static_cast<size_t>(uncovered_.wordCount());
+    for (size_t from = 0, stretch = 128; from < words; stretch = std::min<size_t>(stretch * 2, 1024)) {
+        const size_t to = std::min(words, from + stretch);
+        (wideCounting_ ? CountSelectedWide : CountSelected)(selectors_.data(), selectors_.size(), uncovered_.data(),
+                                                           negative_.data(), from, to, pos, neg);
+        from = to;
+        if (from < words && Below(posAtMost, neg))
+            return false;
+    }
+    return true;
 }
 
 int AqSearch::Twin(const Request& x, int i) const
@@ -662,14 +927,7 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         atLeast(blocksU_, blocks * 8);
         atLeast(blocksN_, blocks * 8);
         atLeast(blockIndex_, blocks);
-        ExampleSet::Word* bu = blocksU_.data();
-        ExampleSet::Word* bn = blocksN_.data();
-        for (size_t w = 0; w < static_cast<size_t>(wordCount); ++w) {
-            bu[w] = coverWords[w] & u[w];
-            bn[w] = coverWords[w] & n[w];
-        }
-        for (size_t w = static_cast<size_t>(wordCount); w < blocks * 8; ++w)
-            bu[w] = bn[w] = 0;
+        BothWide(coverWords, u, n, static_cast<size_t>(wordCount), blocksU_.data(), blocksN_.data());
         for (size_t b = 0; b < blocks; ++b)
             blockIndex_[b] = static_cast<int>(b);
     }
@@ -730,6 +988,8 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
             Rank(p, q);
         }
     };
+    if (wide && CountMemberWide(i, blocks))
+        return;
     int size = 0;
     for (size_t r = 0; r < live.size(); ++r) {
         const Request& x = live[r];
@@ -756,6 +1016,121 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         Rank(p, q);
     }
     flush(size);
+}
+
+bool AqSearch::CountMemberWide(int i, size_t blocks)
+{
+    const std::vector<Request>& live = liveRequests_;
+    const ExampleSet& cover = starCover_[static_cast<size_t>(i)];
+    const size_t wordCount = static_cast<size_t>(cover.wordCount());
+    const int pu = starPos_[static_cast<size_t>(i)];
+    const int pn = starNeg_[static_cast<size_t>(i)];
+    // Counting in two rounds pays where a complex has many candidates, so
+    // that most of them meet a ranking that has risen.
+    if (live.size() < kManyCandidates)
+        return false;
+    // The blocks that hold an uncovered positive, and those that hold a
+    // negative, each packed; per negative block, the negatives before it.
+    uPacked_.resize(blocks * 8);
+    nPacked_.resize(blocks * 8);
+    uIndex_.resize(blocks);
+    nIndex_.resize(blocks);
+    nBefore_.resize(blocks + 1);
+    size_t uBlocks = 0, nBlocks = 0;
+    PackBlocks(blocksU_.data(), blocksN_.data(), blockIndex_.data(), blocks, uPacked_.data(), uIndex_.data(), uBlocks,
+               nPacked_.data(), nIndex_.data(), nBefore_.data(), nBlocks);
+
+    // First the exact positives of every candidate (few blocks once most
+    // positives are covered); then the negatives, stretch by stretch of
+    // blocks, for the candidates that the positives leave in the running,
+    // each dropped once its negatives so far rank it out.
+    dense_.clear();
+    for (size_t r = 0; r < live.size(); ++r) {
+        const Request& x = live[r];
+        // The ranking may have risen since the request was listed.
+        if (r > 0 && RankedOut(x, i))
+            continue;
+        if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
+            const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
+            dense_.push_back({&x, eq ? eq->data() : zero_.data(), 0});
+            continue;
+        }
+        int p = 0, q = 0;
+        index_.CountWith(cover, x.column, x.entry, uncovered_, negative_, p, q, &StarWords(i));
+        candPos_[static_cast<size_t>(x.candidate)] = p;
+        candNeg_[static_cast<size_t>(x.candidate)] = q;
+        evaluated_[static_cast<size_t>(x.candidate)] = 1;
+        Rank(p, q);
+    }
+    constexpr int kGroup = 8;
+    const ExampleSet::Word* sets[kGroup];
+    int counts[kGroup];
+    for (size_t g0 = 0; g0 < dense_.size(); g0 += kGroup) {
+        const int size = static_cast<int>(std::min<size_t>(kGroup, dense_.size() - g0));
+        for (int g = 0; g < size; ++g)
+            sets[g] = dense_[g0 + static_cast<size_t>(g)].set;
+        CountOneGroupWide(uPacked_.data(), uIndex_.data(), uBlocks, wordCount, sets, size, counts);
+        for (int g = 0; g < size; ++g) {
+            DenseRequest& e = dense_[g0 + static_cast<size_t>(g)];
+            e.pos = e.request->entry < 0 ? pu - counts[g] : counts[g];
+        }
+    }
+    int group[kGroup];
+    int equalNeg[kGroup];
+    const auto flush = [&](int size) {
+        for (int g = 0; g < size; ++g) {
+            sets[g] = dense_[static_cast<size_t>(group[g])].set;
+            equalNeg[g] = 0;
+        }
+        int alive = size;
+        for (size_t from = 0, stretch = 16; from < nBlocks && alive > 0; stretch *= 2) {
+            const size_t to = std::min(nBlocks, from + stretch);
+            CountOneGroupWide(nPacked_.data() + from * 8, nIndex_.data() + from, to - from, wordCount, sets, alive,
+                              counts);
+            for (int g = 0; g < alive; ++g)
+                equalNeg[g] += counts[g];
+            from = to;
+            if (from == nBlocks)
+                break;
+            // The candidate's negatives among the blocks counted so far.
+            int kept = 0;
+            for (int g = 0; g < alive; ++g) {
+                const DenseRequest& e = dense_[static_cast<size_t>(group[g])];
+                const int negSoFar = e.request->entry < 0 ? nBefore_[from] - equalNeg[g] : equalNeg[g];
+                if (Below(e.pos, negSoFar))
+                    continue;
+                group[kept] = group[g];
+                sets[kept] = sets[g];
+                equalNeg[kept] = equalNeg[g];
+                ++kept;
+            }
+            alive = kept;
+        }
+        for (int g = 0; g < alive; ++g) {
+            const DenseRequest& e = dense_[static_cast<size_t>(group[g])];
+            const int c = e.request->candidate;
+            const int q = e.request->entry < 0 ? pn - equalNeg[g] : equalNeg[g];
+            candPos_[static_cast<size_t>(c)] = e.pos;
+            candNeg_[static_cast<size_t>(c)] = q;
+            evaluated_[static_cast<size_t>(c)] = 1;
+            Rank(e.pos, q);
+        }
+    };
+    int size = 0;
+    for (size_t k = 0; k < dense_.size(); ++k) {
+        const DenseRequest& e = dense_[k];
+        // The exact positives bound the candidate more tightly than its request did.
+        if (Below(e.pos, pn - e.request->negativesWithout))
+            continue;
+        group[size++] = static_cast<int>(k);
+        if (size == kGroup) {
+            flush(size);
+            size = 0;
+        }
+    }
+    if (size > 0)
+        flush(size);
+    return true;
 }
 
 void AqSearch::Advance(const int* d, int seed, bool& stop)
@@ -819,6 +1194,7 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
             twin = i;
     }
     memberDone_.assign(static_cast<size_t>(n), 0);
+    others_.clear();
     d_ = d;
     const int count = static_cast<int>(cand_.size());
     candPos_.assign(static_cast<size_t>(count), 0);
@@ -844,12 +1220,7 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
                 {c, x.column, x.entry, own ? withSeed_[a] : withD_[a], own ? withoutSeed_[a] : withoutD_[a]});
             continue;
         }
-        complexScratch_.assign(star_.row(x.parent), star_.row(x.parent) + columns_);
-        complexScratch_[static_cast<size_t>(x.column)] = x.entry;
-        index_.Cover(complexScratch_.data(), scratch_);
-        CountBoth(scratch_, uncovered_, negative_, candPos_[static_cast<size_t>(c)], candNeg_[static_cast<size_t>(c)]);
-        evaluated_[static_cast<size_t>(c)] = 1;
-        Rank(candPos_[static_cast<size_t>(c)], candNeg_[static_cast<size_t>(c)]);
+        others_.push_back(c);
     }
     // The most promising complexes first, so that the ranking rises early
     // and rules out more of the rest.
@@ -868,14 +1239,26 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
         CountMember(i, memberRequests_[static_cast<size_t>(i)]);
         memberDone_[static_cast<size_t>(i)] = 1;
     }
+    // The other candidates last, when the ranking is at its highest.
+    for (int c : others_)
+        CountOther(c);
 
     // The candidates not counted rank below the new star's last place, so
     // choosing among the counted ones, in their order, gives the same star.
+    // Every counted candidate is ranked, so the places are as many as the
+    // ranking holds, and one that ranks below its worst is not chosen either.
     std::vector<int>& counted = live_;
     counted.clear();
-    for (int c = 0; c < count; ++c)
-        if (evaluated_[static_cast<size_t>(c)])
-            counted.push_back(c);
+    const bool full = topPlaces_ > 0 && static_cast<int>(top_.size()) == topPlaces_;
+    for (int c = 0; c < count; ++c) {
+        if (!evaluated_[static_cast<size_t>(c)])
+            continue;
+        const int p = candPos_[static_cast<size_t>(c)], q = candNeg_[static_cast<size_t>(c)];
+        if (full && Above(top_.front().clean, top_.front().value, q == 0,
+                          q == 0 ? static_cast<double>(p) : static_cast<double>(p) / q))
+            continue;
+        counted.push_back(c);
+    }
     std::vector<int> pos(counted.size()), neg(counted.size());
     for (size_t k = 0; k < counted.size(); ++k) {
         pos[k] = candPos_[static_cast<size_t>(counted[k])];
@@ -887,36 +1270,65 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     InstallStar(chosen, stop);
 }
 
-void AqSearch::InstallStar(const std::vector<int>& chosenIn, bool stop)
+void AqSearch::InstallStar(const std::vector<int>& chosen, bool stop)
 {
-    std::vector<int> chosen = chosenIn;
     // Once stop is set only the first complex survives the cut, so the
     // others need neither coverage nor dropping.
-    if (stop && chosen.size() > 1)
-        chosen.resize(1);
+    const size_t count = stop ? std::min<size_t>(chosen.size(), 1) : chosen.size();
     ComplexList next(columns_);
-    std::vector<ExampleSet> covers(chosen.size());
-    std::vector<int> nextPos, nextNeg;
-    std::vector<char> kept(chosen.size(), 0);
-    for (size_t k = 0; k < chosen.size(); ++k) {
+    // The covers of the old star serve again as buffers for the new one.
+    std::vector<ExampleSet>& covers = spareCovers_;
+    std::vector<std::vector<int>>& words = spareWords_;
+    if (covers.size() < count)
+        covers.resize(count);
+    if (words.size() < count)
+        words.resize(count);
+    std::vector<char> made(count, 0), kept(count, 0);
+    std::vector<int> nextPos(count), nextNeg(count);
+    for (size_t k = 0; k < count; ++k) {
         const Candidate& x = cand_[static_cast<size_t>(chosen[k])];
+        const size_t p = static_cast<size_t>(x.parent);
         const int r = next.push_back(star_.row(x.parent));
         if (x.kind == kCopy) {
-            covers[k] = starCover_[static_cast<size_t>(x.parent)];
             kept[k] = 1;
         } else {
             next.row(r)[x.column] = x.entry;
-            if (x.kind == kNarrow) {
-                covers[k] = starCover_[static_cast<size_t>(x.parent)];
-                index_.Restrict(covers[k], x.column, x.entry);
-            } else {
+            if (x.kind == kNarrow)
+                made[k] = index_.Narrowed(starCover_[p], x.column, x.entry, covers[k],
+                                          starWordsMade_[p] ? &starWords_[p] : nullptr, &words[k]);
+            else
                 index_.Cover(next.row(r), covers[k]);
-            }
         }
-        nextPos.push_back(candPos_[static_cast<size_t>(chosen[k])]);
-        nextNeg.push_back(candNeg_[static_cast<size_t>(chosen[k])]);
+        nextPos[k] = candPos_[static_cast<size_t>(chosen[k])];
+        nextNeg[k] = candNeg_[static_cast<size_t>(chosen[k])];
     }
-    TakeStar(std::move(next), std::move(covers), kept, std::move(nextPos), std::move(nextNeg));
+    // A star complex is chosen unchanged at most once: it hands over its
+    // cover and word list once every narrowed cover is made from them.
+    for (size_t k = 0; k < count; ++k) {
+        if (!kept[k])
+            continue;
+        const size_t p = static_cast<size_t>(cand_[static_cast<size_t>(chosen[k])].parent);
+        std::swap(covers[k], starCover_[p]);
+        std::swap(words[k], starWords_[p]);
+        made[k] = starWordsMade_[p];
+    }
+    // Dropping conditions twice drops nothing more, so a complex kept from a
+    // star that was already dropped stays as it is; dropping leaves the
+    // cover as it was.
+    if (options_.dropDuringGeneration) {
+        for (size_t k = 0; k < count; ++k)
+            if (!(kept[k] && starDropped_))
+                index_.DropConditions(next.row(static_cast<int>(k)), &covers[k]);
+    }
+    starDropped_ = options_.dropDuringGeneration;
+    star_ = std::move(next);
+    // The buffers swap roles: the old star's covers (and any beyond the
+    // new star's size) wait as spares for the next step.
+    std::swap(starCover_, covers);
+    std::swap(starWords_, words);
+    starWordsMade_ = std::move(made);
+    starPos_ = std::move(nextPos);
+    starNeg_ = std::move(nextNeg);
 }
 
 bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& complex)

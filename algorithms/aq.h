@@ -115,6 +115,32 @@ private:
     };
     // Counts the narrowing candidates of star complex i listed in requests.
     void CountMember(int i, const std::vector<Request>& requests);
+    // Counts a candidate that is not a narrowed star complex, unless it
+    // cannot reach the new star.
+    void CountOther(int c);
+    // The uncovered positives and negatives that complex covers, every
+    // selector on a column with one set per value; false, and the counts
+    // unfinished, once they show that a complex of at most posAtMost
+    // positives ranks below the new star's places.
+    bool CountDense(const int* complex, int posAtMost, int& pos, int& neg);
+    // Whether a candidate with at most posAtMost positives and at least
+    // negAtLeast negatives ranks below the new star's places filled so far.
+    bool Below(int posAtMost, int negAtLeast) const;
+    std::vector<int> others_;
+    std::vector<DenseSelector> selectors_;
+    // CountMember's counting where the processor counts 512 bits at once,
+    // on the member's blocks (made by CountMember): the exact positives of
+    // every candidate first, then its negatives until they rank it out;
+    // false, and nothing counted, where the positives are too widely spread.
+    bool CountMemberWide(int i, size_t blocks);
+    struct DenseRequest {
+        const Request* request;
+        const ExampleSet::Word* set;  // the examples that hold the entry's value
+        int pos;                      // the candidate's uncovered positives
+    };
+    std::vector<DenseRequest> dense_;
+    std::vector<int> uIndex_, nIndex_, nBefore_;
+    std::vector<ExampleSet::Word> uPacked_, nPacked_;
     // The uncovered positives and negatives that satisfy entry code of column.
     int PositivesWith(int column, int code) const;
     int NegativesWith(int column, int code) const;
@@ -200,6 +226,9 @@ private:
     mutable std::vector<std::vector<int>> starWords_;
     mutable std::vector<char> starWordsMade_;
     const std::vector<int>& StarWords(int i) const;
+    // Buffers for the covers and word lists of the next star.
+    std::vector<ExampleSet> spareCovers_;
+    std::vector<std::vector<int>> spareWords_;
     bool starDropped_ = false;  // every star complex is as DropConditions leaves it
     std::vector<int> starPos_;
     std::vector<int> starNeg_;

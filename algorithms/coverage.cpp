@@ -4,6 +4,10 @@
 #include <bit>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "veltrane/model/coded.h"
 
 namespace veltrane {
@@ -89,6 +93,107 @@ VELTRANE_POPCOUNT_CLONES void PopCount3Listed(const Word* a, const Word* b, cons
     n1 += c1;
     n2 += c2;
 }
+
+// One word of the examples that a dense selector admits.
+inline Word Admitted(const DenseSelector& sel, size_t w)
+{
+    return sel.negated ? sel.known[w] & ~sel.equal[w] : sel.equal[w];
+}
+
+// Whether the examples of all that every selector admits are those of base
+// on words from .. to-1.
+bool SameOnWordsPlain(const DenseSelector* sel, size_t count, const Word* all, const Word* base, size_t from,
+                      size_t to)
+{
+    Word diff = 0;
+    for (size_t w = from; w < to; ++w) {
+        Word x = all[w];
+        for (size_t k = 0; k < count && x; ++k)
+            x &= Admitted(sel[k], w);
+        diff |= x ^ base[w];
+    }
+    return diff == 0;
+}
+
+// out = from AND the selector's words, on words 0 .. words-1.
+void NarrowWordsPlain(const DenseSelector& sel, const Word* from, Word* out, size_t words)
+{
+    for (size_t w = 0; w < words; ++w)
+        out[w] = from[w] & Admitted(sel, w);
+}
+
+// The same loops four words at a time where the processor has 256-bit
+// integer registers (chosen at load time).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELTRANE_NO_TARGET_CLONES)
+#define VELTRANE_AVX2_TARGET __attribute__((target("avx2")))
+
+bool HasAvx2()
+{
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
+VELTRANE_AVX2_TARGET inline __m256i Load4(const Word* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+VELTRANE_AVX2_TARGET bool SameOnWordsAvx2(const DenseSelector* sel, size_t count, const Word* all, const Word* base,
+                                          size_t from, size_t to)
+{
+    __m256i diff = _mm256_setzero_si256();
+    size_t w = from;
+    for (; w + 4 <= to; w += 4) {
+        __m256i x = Load4(all + w);
+        for (size_t k = 0; k < count; ++k) {
+            const __m256i eq = Load4(sel[k].equal + w);
+            x = sel[k].negated ? _mm256_and_si256(x, _mm256_andnot_si256(eq, Load4(sel[k].known + w)))
+                               : _mm256_and_si256(x, eq);
+        }
+        diff = _mm256_or_si256(diff, _mm256_xor_si256(x, Load4(base + w)));
+    }
+    return _mm256_testz_si256(diff, diff) && SameOnWordsPlain(sel, count, all, base, w, to);
+}
+
+VELTRANE_AVX2_TARGET void NarrowWordsAvx2(const DenseSelector& sel, const Word* from, Word* out, size_t words)
+{
+    size_t w = 0;
+    if (sel.negated) {
+        for (; w + 4 <= words; w += 4)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + w),
+                                _mm256_and_si256(Load4(from + w), _mm256_andnot_si256(Load4(sel.equal + w), Load4(sel.known + w))));
+    } else {
+        for (; w + 4 <= words; w += 4)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + w), _mm256_and_si256(Load4(from + w), Load4(sel.equal + w)));
+    }
+    for (; w < words; ++w)
+        out[w] = from[w] & Admitted(sel, w);
+}
+
+bool SameOnWords(const DenseSelector* sel, size_t count, const Word* all, const Word* base, size_t from, size_t to)
+{
+    return HasAvx2() ? SameOnWordsAvx2(sel, count, all, base, from, to)
+                     : SameOnWordsPlain(sel, count, all, base, from, to);
+}
+
+void NarrowWords(const DenseSelector& sel, const Word* from, Word* out, size_t words)
+{
+    if (HasAvx2())
+        NarrowWordsAvx2(sel, from, out, words);
+    else
+        NarrowWordsPlain(sel, from, out, words);
+}
+#else
+bool SameOnWords(const DenseSelector* sel, size_t count, const Word* all, const Word* base, size_t from, size_t to)
+{
+    return SameOnWordsPlain(sel, count, all, base, from, to);
+}
+
+void NarrowWords(const DenseSelector& sel, const Word* from, Word* out, size_t words)
+{
+    NarrowWordsPlain(sel, from, out, words);
+}
+#endif
 
 }  // namespace
 
@@ -342,6 +447,47 @@ void CoverageIndex::Restrict(ExampleSet& set, int column, int code) const
     }
 }
 
+bool CoverageIndex::Narrowed(const ExampleSet& from, int column, int code, ExampleSet& out,
+                             const std::vector<int>* fromWords, std::vector<int>* outWords) const
+{
+    const Column& col = cols_[static_cast<size_t>(column)];
+    const int v = code > 0 ? code : -code;
+    if (code == 0 || !(col.dense || v > col.valueCount)) {
+        out = from;
+        Restrict(out, column, code);
+        return false;
+    }
+    if (out.size() != from.size())
+        out.assign(from.size(), false);
+    const size_t words = static_cast<size_t>(from.wordCount());
+    const Word* f = from.data();
+    Word* o = out.data();
+    if (code > 0 && v > col.valueCount) {
+        out.clear();
+        if (outWords)
+            outWords->clear();
+        return outWords != nullptr;
+    }
+    // Out of range, a negation excludes nothing but unknown values.
+    const Word* eq = v <= col.valueCount ? col.equal[static_cast<size_t>(v - 1)].data() : none_.data();
+    const Word* known = col.known.data();
+    if (fromWords && fromWords->size() * 4 < words) {
+        // A sparse cover: only its own words can hold an example.
+        out.clear();
+        if (outWords)
+            outWords->clear();
+        for (int w : *fromWords) {
+            const Word x = code > 0 ? f[w] & eq[w] : f[w] & known[w] & ~eq[w];
+            o[w] = x;
+            if (outWords && x)
+                outWords->push_back(w);
+        }
+        return outWords != nullptr;
+    }
+    NarrowWords({eq, known, code < 0}, f, o, words);
+    return false;
+}
+
 void CoverageIndex::CountValuesBySet(int column, const std::vector<ExampleSet>& classSets,
                                      const std::vector<int>& words, int* counter) const
 {
@@ -470,38 +616,34 @@ int CoverageIndex::DropConditions(int* rule, const ExampleSet* cover) const
     // it cover exactly the base (dropping only widens, and only the base's
     // examples may stay covered).
     if (allDense) {
-        // Each trial is AND-ed word by word straight from the index and stops
-        // at the first word with an example too many, which for a needed
-        // selector is usually among the first.
-        struct Selector {
-            const Word* equal;
-            const Word* known;
-            bool negated;
-            bool matchesNothing;
-        };
-        std::vector<Selector> sel(static_cast<size_t>(s));
+        // Each trial is AND-ed straight from the index on stretches of
+        // words that grow from a few, and stops after the first stretch
+        // with an example too many, which for a needed selector is usually
+        // the first.
+        std::vector<DenseSelector> sel(static_cast<size_t>(s));
         for (int i = 0; i < s; ++i) {
             const Column& col = cols_[static_cast<size_t>(selectors[static_cast<size_t>(i)])];
             const int code = rule[selectors[static_cast<size_t>(i)]];
             const int v = code > 0 ? code : -code;
             const bool inRange = v <= col.valueCount;
+            // A value out of range matches nothing; its negation every known value.
             sel[static_cast<size_t>(i)] = {inRange ? col.equal[static_cast<size_t>(v - 1)].data() : none_.data(),
-                                          col.known.data(), code < 0, code > 0 && !inRange};
+                                          col.known.data(), code < 0};
         }
         std::vector<char> kept(static_cast<size_t>(s), 1);
-        const Word* all = all_.data();
-        const Word* b = base.data();
+        std::vector<DenseSelector> others;
+        others.reserve(static_cast<size_t>(s));
         for (int i = 0; i < s; ++i) {
+            others.clear();
+            for (int j = 0; j < s; ++j)
+                if (j != i && kept[static_cast<size_t>(j)])
+                    others.push_back(sel[static_cast<size_t>(j)]);
             bool same = true;
-            for (int w = 0; w < words && same; ++w) {
-                Word x = all[w];
-                for (int j = 0; j < s && x; ++j) {
-                    if (j == i || !kept[static_cast<size_t>(j)])
-                        continue;
-                    const Selector& t = sel[static_cast<size_t>(j)];
-                    x &= t.matchesNothing ? 0 : t.negated ? t.known[w] & ~t.equal[w] : t.equal[w];
-                }
-                same = x == b[w];
+            for (size_t from = 0, stretch = 4; from < static_cast<size_t>(words) && same;
+                 stretch = std::min<size_t>(stretch * 2, 256)) {
+                const size_t to = std::min(static_cast<size_t>(words), from + stretch);
+                same = SameOnWords(others.data(), others.size(), all_.data(), base.data(), from, to);
+                from = to;
             }
             if (same) {
                 kept[static_cast<size_t>(i)] = 0;

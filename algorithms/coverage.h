@@ -55,6 +55,14 @@ private:
     std::vector<Word> words_;
 };
 
+/// A selector on a column with one set per value, as word arrays: the
+/// examples holding the value, or (negated) the known ones not holding it.
+struct DenseSelector {
+    const ExampleSet::Word* equal;
+    const ExampleSet::Word* known;
+    bool negated;
+};
+
 /// n1 = the examples in both base and m1, n2 = those in both base and m2.
 void CountBoth(const ExampleSet& base, const ExampleSet& m1, const ExampleSet& m2, int& n1, int& n2);
 
@@ -111,6 +119,12 @@ public:
     void Cover(const int* complex, ExampleSet& out) const;
     /// set = set AND the examples that satisfy entry code of column c (0 keeps set).
     void Restrict(ExampleSet& set, int column, int code) const;
+    /// out = the examples of from that satisfy entry code of column (Restrict
+    /// into another set, in one pass). fromWords, when given, lists the
+    /// non-empty words of from; outWords, when given, is then filled with
+    /// those of out and true returned (false: outWords was left as it was).
+    bool Narrowed(const ExampleSet& from, int column, int code, ExampleSet& out,
+                  const std::vector<int>* fromWords = nullptr, std::vector<int>* outWords = nullptr) const;
 
     /// n1 and n2: the examples of base that satisfy entry code of column
     /// (every example for code 0) and also lie in m1, respectively m2.
