@@ -135,130 +135,93 @@ bool WideCounting()
     return wide;
 }
 
-// For each of the sets, the examples of u and of n (8 words per block,
-// block j standing for block at[j] of the sets, whose words end at
-// wordCount) that are also in the set. Only the last block can stop short
-// of eight words: it is read under a mask, so no word past the end is read.
-template <int kSets>
-VELTRANE_AQ_WIDE_TARGET inline void CountSetsWide(const ExampleSet::Word* u, const ExampleSet::Word* n, const int* at,
-                                                  size_t blocks, size_t wordCount, const ExampleSet::Word* const* sets,
-                                                  int* countU, int* countN)
+// For each of the sets and each of the kSides sides (packed sets of 8
+// words per block, block j standing for block at[j] of the sets, whose words
+// end at wordCount), the examples of the side that are also in the set:
+// counts[side][set]. Only the last block can stop short of eight words: it
+// is read under a mask, so no word past the end is read.
+template <int kSides, int kSets>
+VELTRANE_AQ_WIDE_TARGET inline void CountSidesWide(const ExampleSet::Word* const* side, const int* at, size_t blocks,
+                                                   size_t wordCount, const ExampleSet::Word* const* sets,
+                                                   int* const* counts)
 {
-    __m512i cu[kSets], cn[kSets];
+    __m512i c[kSides][kSets];
 #pragma GCC unroll 8
-    for (int g = 0; g < kSets; ++g) {
-        cu[g] = _mm512_setzero_si512();
-        cn[g] = _mm512_setzero_si512();
-    }
+    for (int g = 0; g < kSets; ++g)
+        for (int h = 0; h < kSides; ++h)
+            c[h][g] = _mm512_setzero_si512();
     size_t whole = blocks;
     if (blocks > 0 && static_cast<size_t>(at[blocks - 1]) * 8 + 8 > wordCount)
         whole = blocks - 1;
     for (size_t j = 0; j < whole; ++j) {
-        const __m512i x = _mm512_loadu_si512(u + 8 * j);
-        const __m512i y = _mm512_loadu_si512(n + 8 * j);
+        __m512i x[kSides];
+        for (int h = 0; h < kSides; ++h)
+            x[h] = _mm512_loadu_si512(side[h] + 8 * j);
         const size_t w = static_cast<size_t>(at[j]) * 8;
 #pragma GCC unroll 8
         for (int g = 0; g < kSets; ++g) {
             const __m512i s = _mm512_loadu_si512(sets[g] + w);
-            cu[g] = _mm512_add_epi64(cu[g], _mm512_popcnt_epi64(_mm512_and_si512(x, s)));
-            cn[g] = _mm512_add_epi64(cn[g], _mm512_popcnt_epi64(_mm512_and_si512(y, s)));
+            for (int h = 0; h < kSides; ++h)
+                c[h][g] = _mm512_add_epi64(c[h][g], _mm512_popcnt_epi64(_mm512_and_si512(x[h], s)));
         }
     }
     if (whole < blocks) {
-        const __m512i x = _mm512_loadu_si512(u + 8 * whole);
-        const __m512i y = _mm512_loadu_si512(n + 8 * whole);
+        __m512i x[kSides];
+        for (int h = 0; h < kSides; ++h)
+            x[h] = _mm512_loadu_si512(side[h] + 8 * whole);
         const size_t w = static_cast<size_t>(at[whole]) * 8;
         const __mmask8 mask = static_cast<__mmask8>((1u << (wordCount - w)) - 1);
 #pragma GCC unroll 8
         for (int g = 0; g < kSets; ++g) {
             const __m512i s = _mm512_maskz_loadu_epi64(mask, sets[g] + w);
-            cu[g] = _mm512_add_epi64(cu[g], _mm512_popcnt_epi64(_mm512_and_si512(x, s)));
-            cn[g] = _mm512_add_epi64(cn[g], _mm512_popcnt_epi64(_mm512_and_si512(y, s)));
+            for (int h = 0; h < kSides; ++h)
+                c[h][g] = _mm512_add_epi64(c[h][g], _mm512_popcnt_epi64(_mm512_and_si512(x[h], s)));
         }
     }
-    alignas(64) std::uint64_t lanes[2][8];
-    for (int g = 0; g < kSets; ++g) {
-        _mm512_store_si512(lanes[0], cu[g]);
-        _mm512_store_si512(lanes[1], cn[g]);
-        std::uint64_t su = 0, sn = 0;
-        for (int k = 0; k < 8; ++k) {
-            su += lanes[0][k];
-            sn += lanes[1][k];
+    alignas(64) std::uint64_t lanes[8];
+    for (int h = 0; h < kSides; ++h)
+        for (int g = 0; g < kSets; ++g) {
+            _mm512_store_si512(lanes, c[h][g]);
+            std::uint64_t sum = 0;
+            for (int k = 0; k < 8; ++k)
+                sum += lanes[k];
+            counts[h][g] = static_cast<int>(sum);
         }
-        countU[g] = static_cast<int>(su);
-        countN[g] = static_cast<int>(sn);
+}
+
+template <int kSides>
+VELTRANE_AQ_WIDE_TARGET void CountSidesGroupWide(const ExampleSet::Word* const* side, const int* at, size_t blocks,
+                                                 size_t wordCount, const ExampleSet::Word* const* sets, int size,
+                                                 int* const* counts)
+{
+    switch (size) {
+    case 1: CountSidesWide<kSides, 1>(side, at, blocks, wordCount, sets, counts); break;
+    case 2: CountSidesWide<kSides, 2>(side, at, blocks, wordCount, sets, counts); break;
+    case 3: CountSidesWide<kSides, 3>(side, at, blocks, wordCount, sets, counts); break;
+    case 4: CountSidesWide<kSides, 4>(side, at, blocks, wordCount, sets, counts); break;
+    case 5: CountSidesWide<kSides, 5>(side, at, blocks, wordCount, sets, counts); break;
+    case 6: CountSidesWide<kSides, 6>(side, at, blocks, wordCount, sets, counts); break;
+    case 7: CountSidesWide<kSides, 7>(side, at, blocks, wordCount, sets, counts); break;
+    default: CountSidesWide<kSides, 8>(side, at, blocks, wordCount, sets, counts); break;
     }
 }
 
+// The examples of u and of n in each of the sets (see CountSidesWide).
 VELTRANE_AQ_WIDE_TARGET void CountGroupWide(const ExampleSet::Word* u, const ExampleSet::Word* n, const int* at,
                                             size_t blocks, size_t wordCount, const ExampleSet::Word* const* sets,
                                             int size, int* countU, int* countN)
 {
-    switch (size) {
-    case 1: CountSetsWide<1>(u, n, at, blocks, wordCount, sets, countU, countN); break;
-    case 2: CountSetsWide<2>(u, n, at, blocks, wordCount, sets, countU, countN); break;
-    case 3: CountSetsWide<3>(u, n, at, blocks, wordCount, sets, countU, countN); break;
-    case 4: CountSetsWide<4>(u, n, at, blocks, wordCount, sets, countU, countN); break;
-    case 5: CountSetsWide<5>(u, n, at, blocks, wordCount, sets, countU, countN); break;
-    case 6: CountSetsWide<6>(u, n, at, blocks, wordCount, sets, countU, countN); break;
-    case 7: CountSetsWide<7>(u, n, at, blocks, wordCount, sets, countU, countN); break;
-    default: CountSetsWide<8>(u, n, at, blocks, wordCount, sets, countU, countN); break;
-    }
-}
-// For each of the sets, the examples of x (8 words per block, block j
-// standing for block at[j] of the sets, whose words end at wordCount) that
-// are also in the set; the last block may stop short, as in CountSetsWide.
-template <int kSets>
-VELTRANE_AQ_WIDE_TARGET inline void CountOneWide(const ExampleSet::Word* x, const int* at, size_t blocks,
-                                                 size_t wordCount, const ExampleSet::Word* const* sets, int* count)
-{
-    __m512i c[kSets];
-#pragma GCC unroll 8
-    for (int g = 0; g < kSets; ++g)
-        c[g] = _mm512_setzero_si512();
-    size_t whole = blocks;
-    if (blocks > 0 && static_cast<size_t>(at[blocks - 1]) * 8 + 8 > wordCount)
-        whole = blocks - 1;
-    for (size_t j = 0; j < whole; ++j) {
-        const __m512i v = _mm512_loadu_si512(x + 8 * j);
-        const size_t w = static_cast<size_t>(at[j]) * 8;
-#pragma GCC unroll 8
-        for (int g = 0; g < kSets; ++g)
-            c[g] = _mm512_add_epi64(c[g], _mm512_popcnt_epi64(_mm512_and_si512(v, _mm512_loadu_si512(sets[g] + w))));
-    }
-    if (whole < blocks) {
-        const __m512i v = _mm512_loadu_si512(x + 8 * whole);
-        const size_t w = static_cast<size_t>(at[whole]) * 8;
-        const __mmask8 mask = static_cast<__mmask8>((1u << (wordCount - w)) - 1);
-#pragma GCC unroll 8
-        for (int g = 0; g < kSets; ++g)
-            c[g] = _mm512_add_epi64(c[g],
-                                    _mm512_popcnt_epi64(_mm512_and_si512(v, _mm512_maskz_loadu_epi64(mask, sets[g] + w))));
-    }
-    alignas(64) std::uint64_t lanes[8];
-    for (int g = 0; g < kSets; ++g) {
-        _mm512_store_si512(lanes, c[g]);
-        std::uint64_t sum = 0;
-        for (int k = 0; k < 8; ++k)
-            sum += lanes[k];
-        count[g] = static_cast<int>(sum);
-    }
+    const ExampleSet::Word* const side[2] = {u, n};
+    int* const counts[2] = {countU, countN};
+    CountSidesGroupWide<2>(side, at, blocks, wordCount, sets, size, counts);
 }
 
+// The examples of x in each of the sets (see CountSidesWide).
 VELTRANE_AQ_WIDE_TARGET void CountOneGroupWide(const ExampleSet::Word* x, const int* at, size_t blocks,
                                                size_t wordCount, const ExampleSet::Word* const* sets, int size,
                                                int* count)
 {
-    switch (size) {
-    case 1: CountOneWide<1>(x, at, blocks, wordCount, sets, count); break;
-    case 2: CountOneWide<2>(x, at, blocks, wordCount, sets, count); break;
-    case 3: CountOneWide<3>(x, at, blocks, wordCount, sets, count); break;
-    case 4: CountOneWide<4>(x, at, blocks, wordCount, sets, count); break;
-    case 5: CountOneWide<5>(x, at, blocks, wordCount, sets, count); break;
-    case 6: CountOneWide<6>(x, at, blocks, wordCount, sets, count); break;
-    case 7: CountOneWide<7>(x, at, blocks, wordCount, sets, count); break;
-    default: CountOneWide<8>(x, at, blocks, wordCount, sets, count); break;
-    }
+    CountSidesGroupWide<1>(&x, at, blocks, wordCount, sets, size, &count);
 }
 
 // Packs the blocks (8 words each, block b standing for block index[b]) of
