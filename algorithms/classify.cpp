@@ -141,20 +141,21 @@ struct BlockCells {
     std::vector<CoverageMatrix::Cell> cells;
 };
 
-void CoverBlock(const dTable& table, const FittedRules& fitted, const std::vector<int>& rules, bool first, int block,
-                BlockCells& out)
+void CoverBlock(const TestRows& examples, const FittedRules& fitted, const std::vector<int>& rules, bool first,
+                int block, BlockCells& out)
 {
     using Word = std::uint64_t;
+    const dTable& table = examples.table();
     const int columns = table.attributeCount;
     const int decision = table.decisionIndex;
     const int k0 = block * kBlockExamples;
-    const int n = std::min(kBlockExamples, table.exampleCount - k0);
+    const int n = std::min(kBlockExamples, examples.count() - k0);
     const int words = (n + 63) / 64;
 
     // The block's columns: the codes' range, and the sets of the dense ones.
     std::vector<int> low(static_cast<size_t>(columns), 0), high(static_cast<size_t>(columns), 0);
     for (int k = 0; k < n; ++k) {
-        const int* row = table.row(k0 + k);
+        const int* row = examples.row(k0 + k);
         for (int c = 0; c < columns; ++c) {
             low[static_cast<size_t>(c)] = std::min(low[static_cast<size_t>(c)], row[c]);
             high[static_cast<size_t>(c)] = std::max(high[static_cast<size_t>(c)], row[c]);
@@ -171,7 +172,7 @@ void CoverBlock(const dTable& table, const FittedRules& fitted, const std::vecto
     }
     std::vector<Word> sets(setWords, 0);
     for (int k = 0; k < n; ++k) {
-        const int* row = table.row(k0 + k);
+        const int* row = examples.row(k0 + k);
         const Word bit = Word(1) << (k & 63);
         const size_t w = static_cast<size_t>(k >> 6);
         for (int c = 0; c < columns; ++c) {
@@ -237,7 +238,7 @@ void CoverBlock(const dTable& table, const FittedRules& fitted, const std::vecto
             for (int w = 0; w < words; ++w) {
                 for (Word bits = cover[w]; bits; bits &= bits - 1) {
                     const int k = w * 64 + std::countr_zero(bits);
-                    const int* row = table.row(k0 + k);
+                    const int* row = examples.row(k0 + k);
                     for (int c = 0; c < columns; ++c) {
                         const int r = rule[c];
                         if (c == decision || r == 0 || setOf[static_cast<size_t>(c)] != SIZE_MAX)
@@ -289,15 +290,15 @@ void CoverBlock(const dTable& table, const FittedRules& fitted, const std::vecto
             for (Word bits = set[w]; bits; bits &= bits - 1) {
                 const int k = w * 64 + std::countr_zero(bits);
                 out.cells[static_cast<size_t>(at[static_cast<size_t>(k)]++)] =
-                    d == table.code(k0 + k, decision) ? m + 1 : -(m + 1);
+                    d == examples.code(k0 + k, decision) ? m + 1 : -(m + 1);
             }
     }
 }
 
-bool CoverByRules(const dTable& table, const FittedRules& fitted, const std::vector<int>& rules, bool first,
+bool CoverByRules(const TestRows& rows, const FittedRules& fitted, const std::vector<int>& rules, bool first,
                   int ruleCount, CoverageMatrix& matrix, ProgressMeter& meter)
 {
-    const int examples = std::max(table.exampleCount, 0);
+    const int examples = rows.count();
     const int blocks = (examples + kBlockExamples - 1) / kBlockExamples;
     std::vector<BlockCells> parts(static_cast<size_t>(blocks));
     // Rounds of blocks between two looks at the meter, which only this
@@ -309,7 +310,7 @@ bool CoverByRules(const dTable& table, const FittedRules& fitted, const std::vec
         const int b1 = std::min(blocks, b0 + round);
         ParallelFor(static_cast<size_t>(b1 - b0), [&](size_t i) {
             const int b = b0 + static_cast<int>(i);
-            CoverBlock(table, fitted, rules, first, b, parts[static_cast<size_t>(b)]);
+            CoverBlock(rows, fitted, rules, first, b, parts[static_cast<size_t>(b)]);
         });
     }
     size_t total = 0;
@@ -368,8 +369,14 @@ float RuleWeight(VoteFormula formula, int specificity, int strength, int spread)
 void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRules& fitted, bool allowDefaultRule,
                      Classification& out, Progress* progress)
 {
+    ClassifyOrdered(rules, TestRows(table), fitted, allowDefaultRule, out, progress);
+}
+
+void ClassifyOrdered(const RuleSet& rules, const TestRows& rows, const FittedRules& fitted, bool allowDefaultRule,
+                     Classification& out, Progress* progress)
+{
     const int ruleCount = rules.ruleCount;
-    const int examples = table.exampleCount;
+    const int examples = rows.count();
     Prepare(out, ruleCount, examples);
     out.unordered = false;
     out.allowDefaultRule = allowDefaultRule;
@@ -379,7 +386,7 @@ void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRule
         if (fitted.fits[static_cast<size_t>(m)] && (allowDefaultRule || !rules.isDefaultRule(m)))
             candidates.push_back(m);
     ProgressMeter meter(progress, examples);
-    if (!CoverByRules(table, fitted, candidates, true, ruleCount, out.coverage, meter)) {
+    if (!CoverByRules(rows, fitted, candidates, true, ruleCount, out.coverage, meter)) {
         Prepare(out, ruleCount, 0);
         return;
     }
@@ -392,8 +399,14 @@ void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRule
 void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRules& fitted, VoteFormula formula,
                        Classification& out, Progress* progress)
 {
+    ClassifyUnordered(rules, TestRows(table), fitted, formula, out, progress);
+}
+
+void ClassifyUnordered(const RuleSet& rules, const TestRows& rows, const FittedRules& fitted, VoteFormula formula,
+                       Classification& out, Progress* progress)
+{
     const int ruleCount = rules.ruleCount;
-    const int examples = table.exampleCount;
+    const int examples = rows.count();
     Prepare(out, ruleCount, examples);
     out.unordered = true;
     out.voteFormula = formula;
@@ -409,7 +422,7 @@ void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRu
             voters.push_back(m);
     const std::int64_t coverSteps = examples;
     ProgressMeter meter(progress, coverSteps + examples);
-    if (!CoverByRules(table, fitted, voters, false, ruleCount, out.coverage, meter)) {
+    if (!CoverByRules(rows, fitted, voters, false, ruleCount, out.coverage, meter)) {
         Prepare(out, ruleCount, 0);
         return;
     }
@@ -453,6 +466,12 @@ void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRu
 
 OutcomeCounts CountOutcomes(const dTable& table, const std::vector<int>& predicted)
 {
+    return CountOutcomes(TestRows(table), predicted);
+}
+
+OutcomeCounts CountOutcomes(const TestRows& rows, const std::vector<int>& predicted)
+{
+    const dTable& table = rows.table();
     OutcomeCounts counts;
     const int concepts = table.decisionValueCount;
     counts.concepts = concepts;
@@ -461,10 +480,10 @@ OutcomeCounts CountOutcomes(const dTable& table, const std::vector<int>& predict
     counts.notClassified.assign(size, 0);
     counts.incorrect.assign(size, 0);
     counts.correct.assign(size, 0);
-    const int examples = table.exampleCount;
+    const int examples = rows.count();
     const int decision = table.decisionIndex;
     for (int k = 0; k < examples; ++k) {
-        const int a = table.code(k, decision);
+        const int a = rows.code(k, decision);
         const int p = k < static_cast<int>(predicted.size()) ? predicted[static_cast<size_t>(k)] : 0;
         const bool ownIsConcept = a >= 1 && a <= concepts;
         const bool receivedIsConcept = p >= 1 && p <= concepts;
@@ -504,16 +523,18 @@ bool DefaultRuleBlocksUnordered(const RuleSet& rules)
 
 namespace {
 
-AccuracyRun RunTest(const dTable& table, const std::string& tableTitle, const RuleSet& rules,
-                    const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
-                    const std::function<void()>& beforeFitting, TextOut* report, Progress* progress)
+// The checks, the fitting, the classification and the counts of the test.
+// False when it was refused (the refusal shown through sink) or stopped
+// (run marked so).
+bool Classify(const TestRows& rows, const RuleSet& rules, const CheckerOptions& options, MessageSink& sink,
+              const std::function<void()>& beforeFitting, Progress* progress, AccuracyRun& run)
 {
-    AccuracyRun run;
+    const dTable& table = rows.table();
     if (!CheckCombinable(table, rules, sink))
-        return run;
+        return false;
     if (options.treatAsUnordered && DefaultRuleBlocksUnordered(rules)) {
         sink.error(text::kRemoveDefaultRule);
-        return run;
+        return false;
     }
     if (beforeFitting)
         beforeFitting();
@@ -521,20 +542,33 @@ AccuracyRun RunTest(const dTable& table, const std::string& tableTitle, const Ru
     FitRules(rules, table, options.treatAsUnordered, fitted);
     if (fitted.anyUnfit && fitted.fitCount < 1) {
         sink.error(StringText(msg::kNoRuleApplies));
-        return run;
+        return false;
     }
+    if (options.treatAsUnordered)
+        ClassifyUnordered(rules, rows, fitted, options.voteFormula, run.classification, progress);
+    else
+        ClassifyOrdered(rules, rows, fitted, options.allowDefaultRule, run.classification, progress);
+    if (progress && progress->stopped()) {
+        run = AccuracyRun();
+        run.stopped = true;
+        return false;
+    }
+    run.counts = CountOutcomes(rows, run.classification.predicted);
+    return true;
+}
+
+AccuracyRun RunTest(const dTable& table, const std::string& tableTitle, const RuleSet& rules,
+                    const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
+                    const std::function<void()>& beforeFitting, TextOut* report, Progress* progress)
+{
+    AccuracyRun run;
+    if (!Classify(TestRows(table), rules, options, sink, beforeFitting, progress, run))
+        return run;
     const auto stop = [&run]() {
         run = AccuracyRun();
         run.stopped = true;
         return run;
     };
-    if (options.treatAsUnordered)
-        ClassifyUnordered(rules, table, fitted, options.voteFormula, run.classification, progress);
-    else
-        ClassifyOrdered(rules, table, fitted, options.allowDefaultRule, run.classification, progress);
-    if (progress && progress->stopped())
-        return stop();
-    run.counts = CountOutcomes(table, run.classification.predicted);
     if (report)
         WriteStatisticsReport(*report, table, tableTitle, rules, rulesTitle, run.classification, run.counts,
                               options, progress);
@@ -561,6 +595,14 @@ AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTit
                                 TextOut& report, Progress* progress)
 {
     return RunTest(table, tableTitle, rules, rulesTitle, options, sink, {}, &report, progress);
+}
+
+AccuracyRun ClassifyRows(const TestRows& rows, const RuleSet& rules, const CheckerOptions& options, MessageSink& sink,
+                         Progress* progress)
+{
+    AccuracyRun run;
+    run.ok = Classify(rows, rules, options, sink, {}, progress, run);
+    return run;
 }
 
 }  // namespace veltrane

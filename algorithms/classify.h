@@ -3,6 +3,7 @@
 // voting of every covering rule (unordered), and writes the statistics report.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <span>
 #include <string>
@@ -104,6 +105,24 @@ struct Classification {
     std::vector<float> ruleWeight;
 };
 
+/// The examples a test reads: every example of a table, or the listed rows
+/// of it in that order (the table and the list must outlive this).
+class TestRows {
+public:
+    explicit TestRows(const dTable& table) : table_(&table) {}
+    TestRows(const dTable& table, const std::vector<int>& rows) : table_(&table), rows_(&rows) {}
+
+    const dTable& table() const { return *table_; }
+    int count() const { return rows_ ? static_cast<int>(rows_->size()) : std::max(table_->exampleCount, 0); }
+    /// The codes of example k (0-based, within these rows).
+    const int* row(int k) const { return table_->row(rows_ ? (*rows_)[static_cast<size_t>(k)] : k); }
+    int code(int k, int c) const { return row(k)[c]; }
+
+private:
+    const dTable* table_;
+    const std::vector<int>* rows_ = nullptr;
+};
+
 /// The vote weight of one rule in single precision: strength, specificity x
 /// strength, or (specificity x strength) / spread, where a spread or strength
 /// of 0 leaves the specificity alone.
@@ -114,6 +133,8 @@ float RuleWeight(VoteFormula formula, int specificity, int strength, int spread)
 /// leaves out without examples and marks progress stopped.
 void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRules& fitted, bool allowDefaultRule,
                      Classification& out, Progress* progress = nullptr);
+void ClassifyOrdered(const RuleSet& rules, const TestRows& examples, const FittedRules& fitted, bool allowDefaultRule,
+                     Classification& out, Progress* progress = nullptr);
 
 /// Unordered classification: every covering rule votes for its decision with
 /// its weight; the largest total wins, a tie going to the decision whose
@@ -121,6 +142,8 @@ void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRule
 /// examples and marks progress stopped.
 void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRules& fitted, VoteFormula formula,
                        Classification& out, Progress* progress = nullptr);
+void ClassifyUnordered(const RuleSet& rules, const TestRows& examples, const FittedRules& fitted,
+                       VoteFormula formula, Classification& out, Progress* progress = nullptr);
 
 /// The counts of the report. Concepts are the decision codes 1 to C of the
 /// table; the per-concept vectors are indexed by code (entry 0 unused).
@@ -140,6 +163,7 @@ struct OutcomeCounts {
 };
 
 OutcomeCounts CountOutcomes(const dTable& table, const std::vector<int>& predicted);
+OutcomeCounts CountOutcomes(const TestRows& examples, const std::vector<int>& predicted);
 
 /// Whether unordered classification must be refused: the rule set is not
 /// marked unordered and holds a default rule.
@@ -173,5 +197,11 @@ AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTit
 AccuracyRun RunRuleAccuracyTest(const dTable& table, const std::string& tableTitle, const RuleSet& rules,
                                 const std::string& rulesTitle, const CheckerOptions& options, MessageSink& sink,
                                 TextOut& report, Progress* progress = nullptr);
+
+/// The test's checks, fitting and classification of the given examples of
+/// a table, with the counts but without the statistics report (the run's
+/// report stays empty). Refusals go to sink and leave ok false.
+AccuracyRun ClassifyRows(const TestRows& rows, const RuleSet& rules, const CheckerOptions& options, MessageSink& sink,
+                         Progress* progress = nullptr);
 
 }  // namespace veltrane

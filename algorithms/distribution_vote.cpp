@@ -2,28 +2,36 @@
 
 #include <algorithm>
 
-#include "veltrane/algorithms/coverage.h"
 #include "veltrane/algorithms/report.h"
 
 namespace veltrane {
 
 std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const dTable& training)
 {
+    return RuleDistributions(rules, TestRows(training));
+}
+
+std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const TestRows& trainingRows)
+{
+    const dTable& training = trainingRows.table();
     const int ruleCount = std::max(rules.ruleCount, 0);
     const int classes = training.decisionValueCount;
     std::vector<std::vector<int>> out(static_cast<size_t>(ruleCount), std::vector<int>(static_cast<size_t>(classes) + 1, 0));
-    if (training.attributeCount <= 0 || training.exampleCount <= 0)
+    if (training.attributeCount <= 0 || trainingRows.count() <= 0)
         return out;
     FittedRules fitted;
     FitRules(rules, training, true, fitted);
-    const CoverageIndex index(training);
-    ExampleSet cover;
-    for (int r = 0; r < ruleCount; ++r) {
-        if (!fitted.fits[static_cast<size_t>(r)])
+    // The unordered classification's coverage lists, example by example,
+    // every fitting rule that covers it; its vote is not used.
+    Classification covered;
+    ClassifyUnordered(rules, trainingRows, fitted, VoteFormula::Strength, covered);
+    const int decision = training.decisionIndex;
+    for (int k = 0; k < trainingRows.count(); ++k) {
+        const int j = trainingRows.code(k, decision);
+        if (j < 1 || j > classes)
             continue;
-        index.Cover(fitted.row(r), cover);
-        for (int j = 1; j <= classes; ++j)
-            out[static_cast<size_t>(r)][static_cast<size_t>(j)] = cover.countAnd(index.decisionSet(j));
+        for (CoverageMatrix::Cell cell : covered.coverage.covering(k))
+            ++out[static_cast<size_t>(CoverageMatrix::RuleOf(cell))][static_cast<size_t>(j)];
     }
     return out;
 }
@@ -31,7 +39,15 @@ std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const dTab
 void RedecideBySummedDistributions(const RuleSet& rules, const dTable& training, const dTable& testing,
                                    bool allowDefault, Classification& result)
 {
-    const std::vector<std::vector<int>> distributions = RuleDistributions(rules, training);
+    RedecideBySummedDistributions(rules, TestRows(training), TestRows(testing), allowDefault, result);
+}
+
+void RedecideBySummedDistributions(const RuleSet& rules, const TestRows& trainingRows, const TestRows& testingRows,
+                                   bool allowDefault, Classification& result)
+{
+    const dTable& training = trainingRows.table();
+    const dTable& testing = testingRows.table();
+    const std::vector<std::vector<int>> distributions = RuleDistributions(rules, trainingRows);
     const int classes = training.decisionValueCount;
     // The code in testing's classification of each training class (0: none).
     FittedRules fitted;
@@ -43,8 +59,8 @@ void RedecideBySummedDistributions(const RuleSet& rules, const dTable& training,
             codeOf[static_cast<size_t>(j)] =
                 fitted.decisionValues.find(training.valueLists[static_cast<size_t>(decision)][j - 1]);
     std::vector<int> prior(static_cast<size_t>(classes) + 1, 0);
-    for (int k = 0; k < training.exampleCount; ++k) {
-        const int j = training.code(k, decision);
+    for (int k = 0; k < trainingRows.count(); ++k) {
+        const int j = trainingRows.code(k, decision);
         if (j > 0 && j <= classes)
             ++prior[static_cast<size_t>(j)];
     }
@@ -67,7 +83,7 @@ void RedecideBySummedDistributions(const RuleSet& rules, const dTable& training,
             covered += n;
         result.ruleWeight[static_cast<size_t>(r)] = static_cast<float>(covered);
     }
-    const int examples = testing.exampleCount;
+    const int examples = testingRows.count();
     result.predicted.assign(static_cast<size_t>(examples), 0);
     result.exampleScore.assign(static_cast<size_t>(examples), 0.0f);
     std::vector<int> sums(static_cast<size_t>(classes) + 1);
@@ -126,6 +142,20 @@ AccuracyRun RunDistributionAccuracyTest(const dTable& testing, const std::string
     const size_t at = run.report.find(marker);
     if (at != std::string::npos)
         run.report.replace(at, marker.size(), std::string("using the formula: ") + kDistributionVoteText + "\r\n");
+    return run;
+}
+
+AccuracyRun ClassifyRowsByDistributions(const TestRows& testing, const RuleSet& rules, const TestRows& training,
+                                        const CheckerOptions& options, MessageSink& sink, Progress* progress)
+{
+    CheckerOptions quiet = options;
+    quiet.treatAsUnordered = true;
+    quiet.voteFormula = VoteFormula::Strength;
+    AccuracyRun run = ClassifyRows(testing, rules, quiet, sink, progress);
+    if (!run.ok)
+        return run;
+    RedecideBySummedDistributions(rules, training, testing, options.allowDefaultRule, run.classification);
+    run.counts = CountOutcomes(testing, run.classification.predicted);
     return run;
 }
 

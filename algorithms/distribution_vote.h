@@ -25,6 +25,7 @@ inline constexpr const char* kDistributionVoteText = "(class distribution in tra
 /// unused) that the rule covers. A rule that names a column training lacks
 /// covers nothing.
 std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const dTable& training);
+std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const TestRows& training);
 
 /// Re-decides a finished unordered classification of testing: each
 /// example takes the class whose summed distribution over the rules that
@@ -36,6 +37,8 @@ std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const dTab
 /// a training class that neither testing nor the rules know is never chosen.
 void RedecideBySummedDistributions(const RuleSet& rules, const dTable& training, const dTable& testing,
                                    bool allowDefault, Classification& result);
+void RedecideBySummedDistributions(const RuleSet& rules, const TestRows& training, const TestRows& testing,
+                                   bool allowDefault, Classification& result);
 
 /// The Rule Accuracy Test of rules on testing with that vote: the checks
 /// and refusals of the unordered test (a rule set with a default rule that
@@ -43,6 +46,13 @@ void RedecideBySummedDistributions(const RuleSet& rules, const dTable& training,
 /// header names this vote. options' order and vote formula are not used.
 AccuracyRun RunDistributionAccuracyTest(const dTable& testing, const std::string& tableTitle, const RuleSet& rules,
                                         const std::string& rulesTitle, const dTable& training,
+                                        const CheckerOptions& options, MessageSink& sink,
+                                        Progress* progress = nullptr);
+
+/// The same vote on the given rows of a table, trained on other rows of it:
+/// the unordered test's checks and refusals, the classification and the
+/// counts, without the statistics report (ClassifyRows).
+AccuracyRun ClassifyRowsByDistributions(const TestRows& testing, const RuleSet& rules, const TestRows& training,
                                         const CheckerOptions& options, MessageSink& sink,
                                         Progress* progress = nullptr);
 

@@ -180,6 +180,12 @@ void ConfusionMatrix::Add(const ConfusionMatrix& other)
 
 ConfusionMatrix ConfusionOf(const dTable& table, const ValueList& labels, const std::vector<int>& predicted)
 {
+    return ConfusionOf(TestRows(table), labels, predicted);
+}
+
+ConfusionMatrix ConfusionOf(const TestRows& rows, const ValueList& labels, const std::vector<int>& predicted)
+{
+    const dTable& table = rows.table();
     ConfusionMatrix matrix;
     const int concepts = std::min(table.decisionValueCount, labels.size());
     for (int j = 0; j < concepts; ++j)
@@ -187,8 +193,8 @@ ConfusionMatrix ConfusionOf(const dTable& table, const ValueList& labels, const 
     matrix.predicted = labels.values();
     matrix.cells.assign(static_cast<size_t>(concepts) * static_cast<size_t>(matrix.columns()), 0);
     const int unclassified = matrix.columns() - 1;
-    for (int k = 0; k < table.exampleCount; ++k) {
-        const int own = table.code(k, table.decisionIndex);
+    for (int k = 0; k < rows.count(); ++k) {
+        const int own = rows.code(k, table.decisionIndex);
         if (own < 1 || own > concepts)
             continue;
         const int p = k < static_cast<int>(predicted.size()) ? predicted[static_cast<size_t>(k)] : 0;
@@ -202,9 +208,15 @@ ConfusionMatrix ConfusionOf(const dTable& table, const ValueList& labels, const 
 ConfusionMatrix ConfusionOfRun(const dTable& table, const RuleSet& rules, const CheckerOptions& options,
                                const AccuracyRun& run)
 {
+    return ConfusionOfRun(TestRows(table), rules, options, run);
+}
+
+ConfusionMatrix ConfusionOfRun(const TestRows& rows, const RuleSet& rules, const CheckerOptions& options,
+                               const AccuracyRun& run)
+{
     FittedRules fitted;
-    FitRules(rules, table, options.treatAsUnordered, fitted);
-    return ConfusionOf(table, fitted.decisionValues, run.classification.predicted);
+    FitRules(rules, rows.table(), options.treatAsUnordered, fitted);
+    return ConfusionOf(rows, fitted.decisionValues, run.classification.predicted);
 }
 
 std::vector<ClassMeasures> MeasuresOf(const ConfusionMatrix& matrix)
@@ -488,17 +500,17 @@ void RunTask(const dTable& table, const Dataset& data, const FoldRows& rows, Lea
         return;
     }
     const RuleSet rules = RulesAsLoaded(*learned, task.sink);
-    const dTable testing = SubTableOf(table, rows.testing);
+    // The test reads the fold's rows of the table in place; no report is written.
+    const TestRows testing(table, rows.testing);
     CheckerOptions checker = options.checker;
     checker.treatAsUnordered = options.unordered ? *options.unordered : rules.unordered == 1;
-    checker.reportAttributes = checker.reportConcepts = checker.reportExamples = false;
     const bool distribution = options.distributionVote.value_or(learner == Learner::Cn2StandardUnordered);
     if (distribution)
         checker.treatAsUnordered = true;
     const AccuracyRun run =
-        distribution ? RunDistributionAccuracyTest(testing, "", rules, "", SubTableOf(table, rows.training), checker,
-                                                   task.sink, &stop)
-                     : RunRuleAccuracyTest(testing, "", rules, "", checker, task.sink, {}, &stop);
+        distribution
+            ? ClassifyRowsByDistributions(testing, rules, TestRows(table, rows.training), checker, task.sink, &stop)
+            : ClassifyRows(testing, rules, checker, task.sink, &stop);
     if (!run.ok)
         return;
     FoldOutcome& o = task.outcome;

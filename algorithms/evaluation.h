@@ -88,9 +88,12 @@ struct ConfusionMatrix {
 /// decision code assigned (0 when none); labels are the decision values the
 /// codes name (FittedRules::decisionValues).
 ConfusionMatrix ConfusionOf(const dTable& table, const ValueList& labels, const std::vector<int>& predicted);
+ConfusionMatrix ConfusionOf(const TestRows& rows, const ValueList& labels, const std::vector<int>& predicted);
 
 /// The matrix of one Rule Accuracy Test run of rules on table with options.
 ConfusionMatrix ConfusionOfRun(const dTable& table, const RuleSet& rules, const CheckerOptions& options,
+                               const AccuracyRun& run);
+ConfusionMatrix ConfusionOfRun(const TestRows& rows, const RuleSet& rules, const CheckerOptions& options,
                                const AccuracyRun& run);
 
 /// A measure that may be undefined (a division by zero); the texts show an
