@@ -754,7 +754,7 @@ void AqSearch::CountOther(int c)
     // candidate widens its parent and covers every negative it covers.
     const int old = parent[x.column];
     const bool widens = old > 0 && x.entry < 0 && -x.entry != old;
-    int posAtMost = UncoveredCount();
+    int posAtMost = uncoveredCount_;
     bool dense = true;
     for (int a = 0; a < columns_; ++a) {
         if (a == decision_ || complex[a] == 0)
@@ -1105,6 +1105,7 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     withoutD_.resize(columns);
     withSeed_.resize(columns);
     withoutSeed_.resize(columns);
+    uncoveredCount_ = UncoveredCount();
     for (int a = 0; a < columns_; ++a) {
         if (a == decision_ || d[a] == 0)
             continue;

@@ -206,6 +206,8 @@ private:
     std::vector<int> countU_, countN_;
     std::vector<int> knownU_, knownN_;
     int negativeCount_ = 0;
+    // The uncovered positives while Advance runs (they do not change then).
+    int uncoveredCount_ = 0;
     std::vector<char> columnUnknown_;  // the column holds an unknown value
     ExampleSet zero_;
 
