@@ -231,19 +231,7 @@ inline Rules LearnCn2Standard(const dTable& t, const TableOptions& options, bool
             }
         }
     }
-    for (auto& [complex, decision] : learned) {
-        Complex rule = complex;
-        rule[static_cast<size_t>(t.decisionIndex)] = decision;
-        int strength = 0, spread = 0;
-        for (int k = 0; k < t.exampleCount; ++k)
-            if (CoversRow(t, rule, k)) {
-                ++spread;
-                strength += decision > 0 && s.ClassOf(k) == decision;
-            }
-        out.rows.push_back(rule);
-        out.strengths.push_back(strength);
-        out.spreads.push_back(spread);
-    }
+    AppendWithCounts(out, t, learned);
     return out;
 }
 

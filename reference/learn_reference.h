@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "veltrane/algorithms/simplify.h"
@@ -30,6 +31,26 @@ struct Rules {
 inline bool CoversRow(const dTable& t, const Complex& c, int k)
 {
     return Covers(c.data(), t.row(k), t.attributeCount, t.decisionIndex) == 1;
+}
+
+/// Appends each learned (conditions, decision) pair to out as a rule with
+/// its strength (covered examples of its decision) and spread (covered
+/// examples).
+inline void AppendWithCounts(Rules& out, const dTable& t, const std::vector<std::pair<Complex, int>>& learned)
+{
+    for (const auto& [complex, decision] : learned) {
+        Complex rule = complex;
+        rule[static_cast<size_t>(t.decisionIndex)] = decision;
+        int strength = 0, spread = 0;
+        for (int k = 0; k < t.exampleCount; ++k)
+            if (CoversRow(t, rule, k)) {
+                ++spread;
+                strength += decision > 0 && t.code(k, t.decisionIndex) == decision;
+            }
+        out.rows.push_back(rule);
+        out.strengths.push_back(strength);
+        out.spreads.push_back(spread);
+    }
 }
 
 inline int Majority(const dTable& t, const Complex& c, const std::vector<char>* only = nullptr)

@@ -339,19 +339,7 @@ inline Rules LearnRipper(const dTable& t, const TableOptions& options)
         }
     }
     learned.emplace_back(Complex(static_cast<size_t>(t.attributeCount), 0), order.empty() ? 0 : order.back());
-    for (auto& [complex, decision] : learned) {
-        Complex rule = complex;
-        rule[static_cast<size_t>(t.decisionIndex)] = decision;
-        int strength = 0, spread = 0;
-        for (int k = 0; k < t.exampleCount; ++k)
-            if (CoversRow(t, rule, k)) {
-                ++spread;
-                strength += decision > 0 && t.code(k, t.decisionIndex) == decision;
-            }
-        out.rows.push_back(rule);
-        out.strengths.push_back(strength);
-        out.spreads.push_back(spread);
-    }
+    AppendWithCounts(out, t, learned);
     return out;
 }
 
