@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "veltrane/model/parallel.h"
+#include "veltrane/algorithms/coverage.h"
 #include "veltrane/algorithms/report.h"
 #include "veltrane/algorithms/simplify.h"
 
@@ -123,19 +124,25 @@ int CoverageMatrix::at(int rule, int example) const
 
 namespace {
 
-// The coverage matrix of the given rules, found block by block of 4,096
-// examples: in a block, each column whose codes all lie in 0..63 gets one
-// bit set per code, a rule's examples are the AND of its conditions' sets
-// (a condition on another column is tested example by example, as Covers
-// tests it), and the cells are then gathered example by example in rule
-// order. Blocks are independent, so they are shared among the worker
-// threads, and the matrix is the same for any number of threads. With first
-// set, an example takes only its first covering rule. The meter counts
-// examples. False when progress asked to stop.
-constexpr int kBlockWords = 64;
-constexpr int kBlockExamples = kBlockWords * 64;
-constexpr int kDenseCodes = 64;
+// The examples of block b of rows, indexed for coverage.
+void IndexBlock(const TestRows& rows, int block, std::vector<const int*>& pointers, CoverageBlock& out)
+{
+    const dTable& table = rows.table();
+    const int k0 = block * CoverageBlock::kExamples;
+    const int n = std::min(CoverageBlock::kExamples, rows.count() - k0);
+    pointers.resize(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        pointers[static_cast<size_t>(k)] = rows.row(k0 + k);
+    out.Assign(pointers.data(), n, table.attributeCount, table.decisionIndex);
+}
 
+// The coverage matrix of the given rules is found block by block of the
+// coverage engine: in a block, each rule's examples come from the block's
+// sets, and the cells are then gathered example by example in rule order.
+// Blocks are independent, so they are shared among the worker threads, and
+// the matrix is the same for any number of threads. With first set, an
+// example takes only its first covering rule. The meter counts examples.
+// False when progress asked to stop.
 struct BlockCells {
     std::vector<int> count;  // per example of the block
     std::vector<CoverageMatrix::Cell> cells;
@@ -144,125 +151,37 @@ struct BlockCells {
 void CoverBlock(const TestRows& examples, const FittedRules& fitted, const std::vector<int>& rules, bool first,
                 int block, BlockCells& out)
 {
-    using Word = std::uint64_t;
-    const dTable& table = examples.table();
-    const int columns = table.attributeCount;
-    const int decision = table.decisionIndex;
-    const int k0 = block * kBlockExamples;
-    const int n = std::min(kBlockExamples, examples.count() - k0);
-    const int words = (n + 63) / 64;
+    using Word = CoverageBlock::Word;
+    constexpr int kWords = CoverageBlock::kWords;
+    const int decision = examples.table().decisionIndex;
+    const int k0 = block * CoverageBlock::kExamples;
+    CoverageBlock index;
+    std::vector<const int*> pointers;
+    IndexBlock(examples, block, pointers, index);
+    const int n = index.size();
+    const int words = index.wordCount();
 
-    // The block's columns: the codes' range, and the sets of the dense ones.
-    std::vector<int> low(static_cast<size_t>(columns), 0), high(static_cast<size_t>(columns), 0);
-    for (int k = 0; k < n; ++k) {
-        const int* row = examples.row(k0 + k);
-        for (int c = 0; c < columns; ++c) {
-            low[static_cast<size_t>(c)] = std::min(low[static_cast<size_t>(c)], row[c]);
-            high[static_cast<size_t>(c)] = std::max(high[static_cast<size_t>(c)], row[c]);
-        }
-    }
-    std::vector<size_t> setOf(static_cast<size_t>(columns), SIZE_MAX);  // first word of code 0's set
-    size_t setWords = 0;
-    for (int c = 0; c < columns; ++c) {
-        if (c == decision || low[static_cast<size_t>(c)] < 0 || high[static_cast<size_t>(c)] >= kDenseCodes)
-            continue;
-        setOf[static_cast<size_t>(c)] = setWords;
-        // Codes 0..high, then the known values (codes above 0) together.
-        setWords += static_cast<size_t>(high[static_cast<size_t>(c)] + 2) * kBlockWords;
-    }
-    std::vector<Word> sets(setWords, 0);
-    for (int k = 0; k < n; ++k) {
-        const int* row = examples.row(k0 + k);
-        const Word bit = Word(1) << (k & 63);
-        const size_t w = static_cast<size_t>(k >> 6);
-        for (int c = 0; c < columns; ++c) {
-            const size_t at = setOf[static_cast<size_t>(c)];
-            if (at == SIZE_MAX)
-                continue;
-            sets[at + static_cast<size_t>(row[c]) * kBlockWords + w] |= bit;
-            if (row[c] > 0)
-                sets[at + static_cast<size_t>(high[static_cast<size_t>(c)] + 1) * kBlockWords + w] |= bit;
-        }
-    }
-
-    Word full[kBlockWords] = {};
-    for (int w = 0; w < words; ++w)
-        full[w] = (w + 1) * 64 <= n ? ~Word(0) : (Word(1) << (n - w * 64)) - 1;
-    Word open[kBlockWords];
-    std::copy(full, full + kBlockWords, open);
+    Word open[kWords];
+    for (int w = 0; w < kWords; ++w)
+        open[w] = w >= words ? 0 : (w + 1) * 64 <= n ? ~Word(0) : (Word(1) << (n - w * 64)) - 1;
 
     // Each rule's set in the block, kept for the gathering (empty ones are not).
-    const int listed = static_cast<int>(rules.size());
     std::vector<Word> covers;
     std::vector<int> covering;  // the rules kept, in order
-    Word cover[kBlockWords];
-    for (int i = 0; i < listed; ++i) {
-        const int m = rules[static_cast<size_t>(i)];
-        const int* rule = fitted.row(m);
-        std::copy(full, full + kBlockWords, cover);
-        bool any = true;
-        bool examplewise = false;
-        for (int c = 0; c < columns && any; ++c) {
-            const int r = rule[c];
-            if (c == decision || r == 0)
-                continue;
-            const size_t at = setOf[static_cast<size_t>(c)];
-            if (at == SIZE_MAX) {
-                examplewise = true;
-                continue;
-            }
-            const int top = high[static_cast<size_t>(c)];
-            if (r > 0) {
-                if (r > top) {
-                    any = false;
-                    break;
-                }
-                const Word* equal = sets.data() + at + static_cast<size_t>(r) * kBlockWords;
-                for (int w = 0; w < words; ++w)
-                    cover[w] &= equal[w];
-            } else {
-                // Known and not -r.
-                const Word* known = sets.data() + at + static_cast<size_t>(top + 1) * kBlockWords;
-                for (int w = 0; w < words; ++w)
-                    cover[w] &= known[w];
-                if (-r <= top) {
-                    const Word* equal = sets.data() + at + static_cast<size_t>(-r) * kBlockWords;
-                    for (int w = 0; w < words; ++w)
-                        cover[w] &= ~equal[w];
-                }
-            }
-        }
-        if (!any)
+    Word cover[kWords];
+    for (const int m : rules) {
+        if (!index.Cover(fitted.row(m), cover))
             continue;
-        if (examplewise) {
-            for (int w = 0; w < words; ++w) {
-                for (Word bits = cover[w]; bits; bits &= bits - 1) {
-                    const int k = w * 64 + std::countr_zero(bits);
-                    const int* row = examples.row(k0 + k);
-                    for (int c = 0; c < columns; ++c) {
-                        const int r = rule[c];
-                        if (c == decision || r == 0 || setOf[static_cast<size_t>(c)] != SIZE_MAX)
-                            continue;
-                        const int x = row[c];
-                        if (!(r == x || (r < 0 && x > 0 && x != -r))) {
-                            cover[w] &= ~(Word(1) << (k & 63));
-                            break;
-                        }
-                    }
-                }
-            }
-        }
-        Word seen = 0;
         if (first) {
+            Word seen = 0;
             for (int w = 0; w < words; ++w) {
                 cover[w] &= open[w];
                 open[w] &= ~cover[w];
+                seen |= cover[w];
             }
+            if (seen == 0)
+                continue;
         }
-        for (int w = 0; w < words; ++w)
-            seen |= cover[w];
-        if (seen == 0)
-            continue;
         covering.push_back(m);
         covers.insert(covers.end(), cover, cover + words);
     }
@@ -299,13 +218,13 @@ bool CoverByRules(const TestRows& rows, const FittedRules& fitted, const std::ve
                   int ruleCount, CoverageMatrix& matrix, ProgressMeter& meter)
 {
     const int examples = rows.count();
-    const int blocks = (examples + kBlockExamples - 1) / kBlockExamples;
+    const int blocks = (examples + CoverageBlock::kExamples - 1) / CoverageBlock::kExamples;
     std::vector<BlockCells> parts(static_cast<size_t>(blocks));
     // Rounds of blocks between two looks at the meter, which only this
     // thread touches.
     const int round = std::max(WorkerThreads() * 2, blocks / 50 + 1);
     for (int b0 = 0; b0 < blocks; b0 += round) {
-        if (!meter.Step(static_cast<std::int64_t>(b0) * kBlockExamples))
+        if (!meter.Step(static_cast<std::int64_t>(b0) * CoverageBlock::kExamples))
             return false;
         const int b1 = std::min(blocks, b0 + round);
         ParallelFor(static_cast<size_t>(b1 - b0), [&](size_t i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -678,6 +679,116 @@ int CoverageIndex::DropConditions(int* rule, const ExampleSet* cover) const
         }
     }
     return n;
+}
+
+void CoverageBlock::Assign(const int* const* rows, int count, int columns, int decision)
+{
+    rows_.assign(rows, rows + std::clamp(count, 0, kExamples));
+    columns_ = std::max(columns, 0);
+    decision_ = decision;
+    const size_t cols = static_cast<size_t>(columns_);
+    std::vector<int> low(cols, 0);
+    high_.assign(cols, 0);
+    for (const int* row : rows_) {
+        for (size_t c = 0; c < cols; ++c) {
+            low[c] = std::min(low[c], row[c]);
+            high_[c] = std::max(high_[c], row[c]);
+        }
+    }
+    setOf_.assign(cols, SIZE_MAX);
+    size_t setWords = 0;
+    for (size_t c = 0; c < cols; ++c) {
+        if (low[c] < 0 || high_[c] >= kValueLimit)
+            continue;
+        setOf_[c] = setWords;
+        // Codes 0 .. high, then the known values (codes above 0) together.
+        setWords += static_cast<size_t>(high_[c] + 2) * kWords;
+    }
+    sets_.assign(setWords, 0);
+    for (size_t k = 0; k < rows_.size(); ++k) {
+        const int* row = rows_[k];
+        const Word bit = Word(1) << (k & 63);
+        const size_t w = k >> 6;
+        for (size_t c = 0; c < cols; ++c) {
+            const size_t at = setOf_[c];
+            if (at == SIZE_MAX)
+                continue;
+            sets_[at + static_cast<size_t>(row[c]) * kWords + w] |= bit;
+            if (row[c] > 0)
+                sets_[at + static_cast<size_t>(high_[c] + 1) * kWords + w] |= bit;
+        }
+    }
+}
+
+const CoverageBlock::Word* CoverageBlock::equalWords(int column, int value) const
+{
+    if (column < 0 || column >= columns_)
+        return nullptr;
+    const size_t at = setOf_[static_cast<size_t>(column)];
+    if (at == SIZE_MAX || value < 0 || value > high_[static_cast<size_t>(column)])
+        return nullptr;
+    return sets_.data() + at + static_cast<size_t>(value) * kWords;
+}
+
+bool CoverageBlock::Cover(const int* complex, Word* out) const
+{
+    const int n = size();
+    const int words = wordCount();
+    for (int w = 0; w < words; ++w)
+        out[w] = (w + 1) * 64 <= n ? ~Word(0) : (Word(1) << (n - w * 64)) - 1;
+    bool examplewise = false;
+    for (int c = 0; c < columns_; ++c) {
+        const int r = complex[c];
+        if (c == decision_ || r == 0)
+            continue;
+        const size_t at = setOf_[static_cast<size_t>(c)];
+        if (at == SIZE_MAX) {
+            examplewise = true;
+            continue;
+        }
+        const int top = high_[static_cast<size_t>(c)];
+        if (r > 0) {
+            if (r > top) {
+                std::fill(out, out + words, Word(0));
+                return false;
+            }
+            const Word* equal = sets_.data() + at + static_cast<size_t>(r) * kWords;
+            for (int w = 0; w < words; ++w)
+                out[w] &= equal[w];
+        } else {
+            // Known and not -r.
+            const Word* known = sets_.data() + at + static_cast<size_t>(top + 1) * kWords;
+            for (int w = 0; w < words; ++w)
+                out[w] &= known[w];
+            if (-r <= top) {
+                const Word* equal = sets_.data() + at + static_cast<size_t>(-r) * kWords;
+                for (int w = 0; w < words; ++w)
+                    out[w] &= ~equal[w];
+            }
+        }
+    }
+    if (examplewise) {
+        for (int w = 0; w < words; ++w) {
+            for (Word bits = out[w]; bits; bits &= bits - 1) {
+                const int k = w * 64 + std::countr_zero(bits);
+                const int* row = rows_[static_cast<size_t>(k)];
+                for (int c = 0; c < columns_; ++c) {
+                    const int r = complex[c];
+                    if (c == decision_ || r == 0 || setOf_[static_cast<size_t>(c)] != SIZE_MAX)
+                        continue;
+                    const int x = row[c];
+                    if (!(r == x || (r < 0 && x > 0 && x != -r))) {
+                        out[w] &= ~(Word(1) << (k & 63));
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    Word any = 0;
+    for (int w = 0; w < words; ++w)
+        any |= out[w];
+    return any != 0;
 }
 
 }  // namespace veltrane

@@ -195,4 +195,45 @@ private:
     mutable std::vector<ExampleSet> suffix_;
 };
 
+/// A block of up to kExamples examples indexed by (column, value), the form
+/// of the coverage index for work that tests many complexes against many
+/// examples (classification): a block's sets stay in the processor's cache
+/// while every complex is tested against them, so such work walks the
+/// examples block by block. Each column whose codes in the block all lie in
+/// 0 .. kValueLimit - 1 keeps one set per code and one of its known values;
+/// a condition on another column is tested example by example, as Covers
+/// tests it. The rows must outlive the block and stay unchanged.
+class CoverageBlock {
+public:
+    using Word = ExampleSet::Word;
+    static constexpr int kWords = 64;
+    static constexpr int kExamples = kWords * 64;
+    static constexpr int kValueLimit = 64;
+
+    /// Indexes the examples whose codes rows[0 .. count - 1] point to
+    /// (count at most kExamples), rows of `columns` codes with the decision
+    /// in column decision.
+    void Assign(const int* const* rows, int count, int columns, int decision);
+    int size() const { return static_cast<int>(rows_.size()); }
+    /// The words that hold the block's examples (example k is bit k % 64 of word k / 64).
+    int wordCount() const { return (size() + 63) / 64; }
+    /// The codes of example k of the block.
+    const int* row(int k) const { return rows_[static_cast<size_t>(k)]; }
+
+    /// out[0 .. wordCount() - 1] = the examples of the block that complex
+    /// covers, exactly those for which Covers gives 1. Whether there is one.
+    bool Cover(const int* complex, Word* out) const;
+    /// The examples whose code in column is value, as wordCount() words;
+    /// nullptr when the column keeps no sets or value lies outside them.
+    const Word* equalWords(int column, int value) const;
+
+private:
+    std::vector<const int*> rows_;
+    int columns_ = 0;
+    int decision_ = 0;
+    std::vector<int> high_;      // per column: the largest code in the block
+    std::vector<size_t> setOf_;  // per column: where code 0's set starts in sets_, SIZE_MAX for none
+    std::vector<Word> sets_;     // per column with sets: codes 0 .. high, then the known values
+};
+
 }  // namespace veltrane

@@ -1,8 +1,11 @@
 #include "veltrane/algorithms/distribution_vote.h"
 
 #include <algorithm>
+#include <bit>
 
+#include "veltrane/algorithms/coverage.h"
 #include "veltrane/algorithms/report.h"
+#include "veltrane/model/parallel.h"
 
 namespace veltrane {
 
@@ -21,18 +24,64 @@ std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const Test
         return out;
     FittedRules fitted;
     FitRules(rules, training, true, fitted);
-    // The unordered classification's coverage lists, example by example,
-    // every fitting rule that covers it; its vote is not used.
-    Classification covered;
-    ClassifyUnordered(rules, trainingRows, fitted, VoteFormula::Strength, covered);
+    std::vector<int> fitting;
+    for (int m = 0; m < ruleCount; ++m)
+        if (fitted.fits[static_cast<size_t>(m)])
+            fitting.push_back(m);
+    // Each fitting rule's examples, block by block of the coverage engine,
+    // counted class by class. The blocks are shared out in runs, each run
+    // with counters of its own, summed once all are done.
+    using Word = CoverageBlock::Word;
     const int decision = training.decisionIndex;
-    for (int k = 0; k < trainingRows.count(); ++k) {
-        const int j = trainingRows.code(k, decision);
-        if (j < 1 || j > classes)
-            continue;
-        for (CoverageMatrix::Cell cell : covered.coverage.covering(k))
-            ++out[static_cast<size_t>(CoverageMatrix::RuleOf(cell))][static_cast<size_t>(j)];
-    }
+    const size_t width = static_cast<size_t>(classes) + 1;
+    const int blocks = (trainingRows.count() + CoverageBlock::kExamples - 1) / CoverageBlock::kExamples;
+    const int runs = std::min(blocks, WorkerThreads());
+    std::vector<std::vector<int>> counts(static_cast<size_t>(runs));
+    ParallelFor(static_cast<size_t>(runs), [&](size_t run) {
+        std::vector<int>& count = counts[run];
+        count.assign(static_cast<size_t>(ruleCount) * width, 0);
+        CoverageBlock index;
+        std::vector<const int*> pointers;
+        Word cover[CoverageBlock::kWords];
+        for (int b = static_cast<int>(run); b < blocks; b += runs) {
+            const int k0 = b * CoverageBlock::kExamples;
+            const int n = std::min(CoverageBlock::kExamples, trainingRows.count() - k0);
+            pointers.resize(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k)
+                pointers[static_cast<size_t>(k)] = trainingRows.row(k0 + k);
+            index.Assign(pointers.data(), n, training.attributeCount, decision);
+            const int words = index.wordCount();
+            // Many classes leave the decision column without sets.
+            const bool bySets = index.equalWords(decision, 0) != nullptr;
+            for (const int m : fitting) {
+                if (!index.Cover(fitted.row(m), cover))
+                    continue;
+                int* cell = count.data() + static_cast<size_t>(m) * width;
+                if (!bySets) {
+                    for (int w = 0; w < words; ++w)
+                        for (Word bits = cover[w]; bits; bits &= bits - 1) {
+                            const int j = index.row(w * 64 + std::countr_zero(bits))[decision];
+                            if (j >= 1 && j <= classes)
+                                ++cell[j];
+                        }
+                    continue;
+                }
+                for (int j = 1; j <= classes; ++j) {
+                    const Word* holding = index.equalWords(decision, j);
+                    if (!holding)
+                        continue;
+                    int covered = 0;
+                    for (int w = 0; w < words; ++w)
+                        covered += std::popcount(cover[w] & holding[w]);
+                    cell[j] += covered;
+                }
+            }
+        }
+    });
+    for (const std::vector<int>& count : counts)
+        for (int m = 0; m < ruleCount; ++m)
+            for (size_t j = 1; j < width; ++j)
+                out[static_cast<size_t>(m)][j] += count[static_cast<size_t>(m) * width + j];
     return out;
 }
 
