@@ -1,7 +1,7 @@
-// Classification counts coverage on bit sets; here it is checked against
-// the plain definition (Covers, example by example and rule by rule) on
-// random tables and rule sets with negations, unknown values, values and
-// attributes the table lacks, and default rules.
+// Classification and the distribution vote count coverage on bit sets;
+// here they are checked against the plain definition (Covers, example by
+// example and rule by rule) on random tables and rule sets with negations,
+// unknown values, values and attributes the table lacks, and default rules.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/model/coded.h"
 #include "veltrane/model/ruleset.h"
 #include "veltrane/model/table.h"
@@ -17,7 +18,7 @@ using namespace veltrane;
 
 namespace {
 
-std::string RandomTableText(std::mt19937& rng, int examples, int attributes)
+std::string RandomTableText(std::mt19937& rng, int examples, int attributes, int classes)
 {
     std::string text = "<";
     for (int a = 0; a < attributes; ++a)
@@ -29,7 +30,7 @@ std::string RandomTableText(std::mt19937& rng, int examples, int attributes)
     for (int e = 0; e < examples; ++e) {
         for (int a = 0; a < attributes; ++a)
             text += rng() % 9 == 0 ? std::string("? ") : "v" + std::to_string(rng() % (2 + a % 3)) + " ";
-        text += "k" + std::to_string(rng() % 3) + " ;\n";
+        text += "k" + std::to_string(rng() % static_cast<unsigned>(classes)) + " ;\n";
     }
     return text;
 }
@@ -66,7 +67,10 @@ TEST(ClassifyFast, MatchesThePlainCoversTest)
         SCOPED_TRACE(round);
         NullSink sink;
         dTable table;
-        ASSERT_TRUE(table.LoadTable(RandomTableText(rng, 150 + round * 40, 5), sink));
+        // The last tables span several blocks of the coverage engine; some
+        // have more classes than the engine keeps sets for.
+        const int examples = round >= 10 ? 9000 + round * 7 : 150 + round * 40;
+        ASSERT_TRUE(table.LoadTable(RandomTableText(rng, examples, 5, round % 4 == 3 ? 90 : 3), sink));
         const bool withDefault = round % 3 == 0;
         RuleSet rules;
         rules.Load(RandomRulesText(rng, 5 + round * 3, 5, withDefault), sink);
@@ -105,6 +109,19 @@ TEST(ClassifyFast, MatchesThePlainCoversTest)
                 }
             }
         }
+        // The distribution vote's class counts of each rule.
+        FittedRules fitted;
+        FitRules(rules, table, true, fitted);
+        const int classes = table.decisionValueCount;
+        std::vector<std::vector<int>> expected(static_cast<size_t>(rules.ruleCount),
+                                               std::vector<int>(static_cast<size_t>(classes) + 1, 0));
+        for (int m = 0; m < rules.ruleCount; ++m)
+            for (int k = 0; k < table.exampleCount && fitted.fits[static_cast<size_t>(m)]; ++k) {
+                const int j = table.code(k, table.decisionIndex);
+                if (j >= 1 && j <= classes && Covers(fitted.row(m), table.row(k), table.attributeCount, table.decisionIndex))
+                    ++expected[static_cast<size_t>(m)][static_cast<size_t>(j)];
+            }
+        EXPECT_EQ(RuleDistributions(rules, table), expected);
     }
 }
 

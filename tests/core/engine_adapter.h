@@ -4,6 +4,7 @@
 // change only these functions follow.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,33 @@ public:
         ExampleSet out;
         index_.Cover(complex.data(), out);
         return detail::ToMembers(out);
+    }
+
+    /// The same cover found block by block as classification finds it, in
+    /// blocks of blockRows examples (at most CoverageBlock::kExamples); empty
+    /// when a block's answer whether it covers an example is wrong.
+    Members BlockCover(const Complex& complex, int blockRows) const
+    {
+        const dTable& t = index_.table();
+        Members m(static_cast<size_t>(index_.exampleCount()), 0);
+        CoverageBlock block;
+        std::vector<const int*> rows;
+        CoverageBlock::Word words[CoverageBlock::kWords];
+        for (int k0 = 0; k0 < index_.exampleCount(); k0 += blockRows) {
+            rows.clear();
+            for (int k = k0; k < std::min(index_.exampleCount(), k0 + blockRows); ++k)
+                rows.push_back(t.row(k));
+            block.Assign(rows.data(), static_cast<int>(rows.size()), t.attributeCount, t.decisionIndex);
+            bool any = false;
+            const bool said = block.Cover(complex.data(), words);
+            for (size_t k = 0; k < rows.size(); ++k) {
+                m[static_cast<size_t>(k0) + k] = (words[k / 64] >> (k % 64)) & 1;
+                any = any || m[static_cast<size_t>(k0) + k];
+            }
+            if (said != any)
+                return {};
+        }
+        return m;
     }
 
     Members Restrict(const Members& set, int column, int code) const

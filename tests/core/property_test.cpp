@@ -224,6 +224,14 @@ TEST(Property, CoverageEngineCountsAgreeWithCovers)
                         << SetText(want);
                     return why.str();
                 }
+                const int blockRows = Chance(rng, 0.5) ? CoverageBlock::kExamples : Uniform(rng, 1, 700);
+                const Members byBlocks = engine.BlockCover(complex, blockRows);
+                if (byBlocks != want) {
+                    why << "Cover of " << ComplexText(complex) << " in blocks of " << blockRows << " examples: "
+                        << (byBlocks.empty() ? std::string("a block misreports whether it covers an example")
+                                             : "engine " + SetText(byBlocks) + ", Covers " + SetText(want));
+                    return why.str();
+                }
             }
             for (int j = 0; j <= t.decisionValueCount + 1; ++j) {
                 Members want(static_cast<size_t>(t.exampleCount), 0);
