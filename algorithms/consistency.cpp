@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "veltrane/algorithms/coverage.h"
 #include "veltrane/model/coded.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/text_out.h"
@@ -70,8 +71,7 @@ bool SameRow(const int* a, const int* b, int columns, int decision)
 // rows rarely miss a value come first, then columns of many values): a
 // covering row follows one branch where it knows its value and every branch
 // where it does not. A row whose walk would cost more than reading the
-// lists of rows holding its values (a short one row by row, long ones as
-// bit sets) reads the lists instead.
+// rows holding its values from the coverage engine reads those instead.
 class WildcardIndex {
 public:
     WildcardIndex(const dTable& table, const std::vector<unsigned char>& kinds, ProgressMeter& meter)
@@ -289,81 +289,15 @@ private:
         return true;
     }
 
-    // The later rows that i covers, from the rows holding each of i's
-    // values: the shortest list is read whole; when every list is long, bit
-    // sets of the lists are intersected a word of 64 rows at a time.
+    // The later rows that i covers, from the coverage engine's index of the
+    // table (made when first needed), less those of i's decision.
     void ReadLists(int i, const int* ri, int di, std::vector<int>& out)
     {
-        if (listStart_.empty())
-            BuildLists();
-        lists_.clear();
-        for (const auto& [level, c] : known_)
-            lists_.push_back(valueBase_[static_cast<size_t>(c)] + static_cast<size_t>(ri[c]));
-        std::sort(lists_.begin(), lists_.end(), [&](size_t a, size_t b) { return holding_[a] < holding_[b]; });
-        const size_t front = lists_.front();
-        if (bitsetAt_.empty() || bitsetAt_[front] == SIZE_MAX) {
-            const auto begin = listRows_.begin() + static_cast<std::ptrdiff_t>(listStart_[front]);
-            const auto end = listRows_.begin() + static_cast<std::ptrdiff_t>(listStart_[front + 1]);
-            for (auto it = std::upper_bound(begin, end, i); it != end; ++it) {
-                const int* rj = table_.row(*it);
-                if (rj[decision_] != di && Covers(ri, rj, columns_, decision_))
-                    out.push_back(*it);
-            }
-            return;
-        }
-        const size_t words = (static_cast<size_t>(table_.exampleCount) + 63) / 64;
-        const size_t first = static_cast<size_t>(i) + 1;
-        for (size_t w = first / 64; w < words; ++w) {
-            uint64_t match = w == first / 64 ? ~uint64_t{0} << (first % 64) : ~uint64_t{0};
-            for (size_t k = 0; k < lists_.size() && match != 0; ++k)
-                match &= bits_[bitsetAt_[lists_[k]] + w];
-            while (match != 0) {
-                const int j = static_cast<int>(w * 64) + std::countr_zero(match);
-                match &= match - 1;
-                if (table_.row(j)[decision_] != di)
-                    out.push_back(j);
-            }
-        }
-    }
-
-    // The rows by (column, code), ascending within each list, and the bit
-    // sets of the long lists. At most 64 lists per column are long, so the
-    // bit sets stay within 64 x columns x words words; beyond a bound every
-    // list is read row by row.
-    void BuildLists()
-    {
-        listStart_.assign(holding_.size() + 1, 0);
-        for (size_t v = 0; v < holding_.size(); ++v)
-            listStart_[v + 1] = listStart_[v] + holding_[v];
-        listRows_.resize(listStart_.back());
-        std::vector<size_t> next(listStart_.begin(), listStart_.end() - 1);
-        for (int k = 0; k < table_.exampleCount; ++k) {
-            const int* r = table_.row(k);
-            for (int c = 0; c < columns_; ++c)
-                listRows_[next[valueBase_[static_cast<size_t>(c)] + static_cast<size_t>(r[c])]++] = k;
-        }
-        const size_t words = (static_cast<size_t>(table_.exampleCount) + 63) / 64;
-        size_t count = 0;
-        for (int c = 0; c < columns_; ++c)
-            for (size_t v = valueBase_[static_cast<size_t>(c)] + 1; v < valueBase_[static_cast<size_t>(c) + 1]; ++v)
-                count += c != decision_ && holding_[v] >= longList_ ? 1 : 0;
-        if (count * words > (size_t{1} << 24))
-            return;
-        bitsetAt_.assign(holding_.size(), SIZE_MAX);
-        bits_.assign(count * words, 0);
-        size_t at = 0;
-        for (int c = 0; c < columns_; ++c) {
-            if (c == decision_)
-                continue;
-            for (size_t v = valueBase_[static_cast<size_t>(c)] + 1; v < valueBase_[static_cast<size_t>(c) + 1]; ++v) {
-                if (holding_[v] < longList_)
-                    continue;
-                bitsetAt_[v] = at;
-                for (size_t p = listStart_[v]; p < listStart_[v + 1]; ++p)
-                    bits_[at + static_cast<size_t>(listRows_[p]) / 64] |= uint64_t{1} << (listRows_[p] % 64);
-                at += words;
-            }
-        }
+        if (!coverage_)
+            coverage_ = std::make_unique<CoverageIndex>(table_);
+        coverage_->AppendCovered(ri, i + 1, out);
+        out.erase(std::remove_if(out.begin(), out.end(), [&](int j) { return table_.row(j)[decision_] == di; }),
+                  out.end());
     }
 
     const dTable& table_;
@@ -378,12 +312,8 @@ private:
     std::vector<int> decisions_;  // and its decision decisions_[k]
     std::vector<std::pair<int, int>> walk_;
     std::vector<std::pair<int, int>> known_;  // the query's (level, column) of its known values
-    size_t longList_ = 0;                      // a list this long has a bit set
-    std::vector<size_t> listStart_;            // the rows holding code v are listRows_[listStart_[v] ..]
-    std::vector<int> listRows_;
-    std::vector<size_t> bitsetAt_;             // a long list's bit set in bits_
-    std::vector<uint64_t> bits_;
-    std::vector<size_t> lists_;
+    size_t longList_ = 0;                      // a list this long is read faster as a bit set
+    std::unique_ptr<CoverageIndex> coverage_;
     bool stopped_ = false;
 };
 

@@ -117,6 +117,9 @@ public:
     /// out = the examples that complex covers, exactly the k for which
     /// Covers (complex, example k) is 1.
     void Cover(const int* complex, ExampleSet& out) const;
+    /// Appends to out the examples k >= first that complex covers (those for
+    /// which Covers gives 1), ascending.
+    void AppendCovered(const int* complex, int first, std::vector<int>& out) const;
     /// set = set AND the examples that satisfy entry code of column c (0 keeps set).
     void Restrict(ExampleSet& set, int column, int code) const;
     /// out = the examples of from that satisfy entry code of column (Restrict

@@ -105,6 +105,21 @@ public:
         return m;
     }
 
+    /// The examples from first on that complex covers, as a set.
+    Members CoveredFrom(const Complex& complex, int first) const
+    {
+        std::vector<int> listed;
+        index_.AppendCovered(complex.data(), first, listed);
+        Members m(static_cast<size_t>(index_.exampleCount()), 0);
+        for (int k : listed)
+            m[static_cast<size_t>(k)] = 1;
+        // Out of order or repeated examples make the set come out empty.
+        if (!std::is_sorted(listed.begin(), listed.end()) ||
+            std::adjacent_find(listed.begin(), listed.end()) != listed.end())
+            return {};
+        return m;
+    }
+
     Members Restrict(const Members& set, int column, int code) const
     {
         ExampleSet s = detail::ToSet(set);

@@ -232,6 +232,16 @@ TEST(Property, CoverageEngineCountsAgreeWithCovers)
                                              : "engine " + SetText(byBlocks) + ", Covers " + SetText(want));
                     return why.str();
                 }
+                const int first = Uniform(rng, 0, t.exampleCount);
+                Members wantFrom = want;
+                std::fill(wantFrom.begin(), wantFrom.begin() + first, 0);
+                const Members from = engine.CoveredFrom(complex, first);
+                if (from != wantFrom) {
+                    why << "the examples from " << first << " on that " << ComplexText(complex) << " covers: engine "
+                        << (from.empty() ? std::string("lists some out of order") : SetText(from)) << ", Covers "
+                        << SetText(wantFrom);
+                    return why.str();
+                }
             }
             for (int j = 0; j <= t.decisionValueCount + 1; ++j) {
                 Members want(static_cast<size_t>(t.exampleCount), 0);
