@@ -1,11 +1,13 @@
 // The Rule Accuracy Test on a large table: fitting, classification and the
-// full statistics report (all sections), ordered and unordered.
+// full statistics report (all sections), ordered, unordered and by class
+// distributions.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
 #include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/distribution_vote.h"
 #include "generate.h"
 #include "veltrane/model/ruleset.h"
 #include "veltrane/model/table.h"
@@ -102,6 +104,23 @@ void BM_ClassifyUnorderedNoReport(benchmark::State& state)
     }
 }
 
+// The vote by class distributions: each rule's classes counted on the
+// table, then the unordered coverage re-decided, with the full report.
+void BM_DistributionVote(benchmark::State& state)
+{
+    const dTable& table = Table();
+    RuleSet rules = MakeRules(false);
+    CheckerOptions options = InitialCheckerOptions(rules, VoteFormula::Strength);
+    options.reportAttributes = options.reportConcepts = options.reportExamples = true;
+    NullSink sink;
+    for (auto _ : state) {
+        AccuracyRun run = RunDistributionAccuracyTest(table, "big.d", rules, "big.r", table, options, sink);
+        if (!run.ok)
+            state.SkipWithError("the test was refused");
+        benchmark::DoNotOptimize(run.report.data());
+    }
+}
+
 // A million examples (20 condition columns) and the rules of the 100,000-row
 // case, unordered, with the full report streamed in pieces as the CLI writes it.
 void BM_ClassifyUnorderedMillionStreamed(benchmark::State& state)
@@ -135,5 +154,6 @@ BENCHMARK(BM_ClassifyUnorderedMillionStreamed)->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_ClassifyOrdered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyUnordered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyUnorderedNoReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistributionVote)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
