@@ -151,12 +151,15 @@ public:
             known_.emplace_back(d, c);
             shortest = std::min(shortest, holding_[valueBase_[static_cast<size_t>(c)] + static_cast<size_t>(ri[c])]);
         }
-        // What reading the lists would cost: the shortest list row by row,
-        // or, when every list is long, their bit sets word by word.
+        // What reading the rows from the engine would cost: the shortest
+        // list row by row, or, when every list is long, the sets word by
+        // word. A word is left at its first empty AND, so that about four
+        // sets are read per word however many values i knows, and a word
+        // costs about a 32nd of a step of the walk.
         size_t listCost = shortest;
         if (shortest >= longList_) {
             const size_t words = (static_cast<size_t>(table_.exampleCount) - static_cast<size_t>(i)) / 64 + 1;
-            listCost = std::min(listCost, known_.size() * words / 16);
+            listCost = std::min(listCost, std::min<size_t>(known_.size(), 4) * words / 32);
         }
         if (!Walk(i, ri, di, 2 * listCost + 32, out)) {
             out.clear();
