@@ -161,7 +161,8 @@ void RedecideBySummedDistributions(const RuleSet& rules, const TestRows& trainin
 
 AccuracyRun RunDistributionAccuracyTest(const dTable& testing, const std::string& tableTitle, const RuleSet& rules,
                                         const std::string& rulesTitle, const dTable& training,
-                                        const CheckerOptions& options, MessageSink& sink, Progress* progress)
+                                        const CheckerOptions& options, MessageSink& sink, TextOut& report,
+                                        Progress* progress)
 {
     // The unordered test does the checks, the fitting and the coverage; its
     // report is written again once the examples are re-decided.
@@ -172,25 +173,49 @@ AccuracyRun RunDistributionAccuracyTest(const dTable& testing, const std::string
     AccuracyRun run = RunRuleAccuracyTest(testing, tableTitle, rules, rulesTitle, quiet, sink, {}, progress);
     if (!run.ok)
         return run;
+    run.report.clear();
     RedecideBySummedDistributions(rules, training, testing, options.allowDefaultRule, run.classification);
     run.counts = CountOutcomes(testing, run.classification.predicted);
     CheckerOptions shown = options;
     shown.treatAsUnordered = true;
     shown.voteFormula = VoteFormula::Strength;
-    run.report.clear();
-    WriteStatisticsReport(run.report, testing, tableTitle, rules, rulesTitle, run.classification, run.counts, shown,
-                          progress);
-    if (progress && progress->stopped()) {
+    // The report passes through a relay that names the vote in the header,
+    // which its first piece holds.
+    const std::string marker = std::string("using the formula: ") + VoteFormulaText(VoteFormula::Strength) + "\r\n";
+    bool header = true;
+    std::string piece;
+    TextOut relay(piece, [&](std::string_view bytes) {
+        std::string& text = report.text();
+        const size_t from = text.size();
+        text.append(bytes);
+        if (header) {
+            header = false;
+            const size_t at = text.find(marker, from);
+            if (at != std::string::npos)
+                text.replace(at, marker.size(), std::string("using the formula: ") + kDistributionVoteText + "\r\n");
+        }
+        report.Step();
+    });
+    const bool written = WriteStatisticsReport(relay, testing, tableTitle, rules, rulesTitle, run.classification,
+                                               run.counts, shown, progress);
+    relay.Finish();
+    if (!written || (progress && progress->stopped())) {
         run = AccuracyRun();
         run.stopped = true;
-        return run;
     }
-    // The header names the vote.
-    const std::string formula = VoteFormulaText(VoteFormula::Strength);
-    const std::string marker = "using the formula: " + formula + "\r\n";
-    const size_t at = run.report.find(marker);
-    if (at != std::string::npos)
-        run.report.replace(at, marker.size(), std::string("using the formula: ") + kDistributionVoteText + "\r\n");
+    return run;
+}
+
+AccuracyRun RunDistributionAccuracyTest(const dTable& testing, const std::string& tableTitle, const RuleSet& rules,
+                                        const std::string& rulesTitle, const dTable& training,
+                                        const CheckerOptions& options, MessageSink& sink, Progress* progress)
+{
+    std::string text;
+    TextOut whole(text);
+    AccuracyRun run =
+        RunDistributionAccuracyTest(testing, tableTitle, rules, rulesTitle, training, options, sink, whole, progress);
+    if (run.ok)
+        run.report = std::move(text);
     return run;
 }
 

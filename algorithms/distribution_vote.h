@@ -14,6 +14,7 @@
 #include "veltrane/model/progress.h"
 #include "veltrane/model/ruleset.h"
 #include "veltrane/model/table.h"
+#include "veltrane/model/text_out.h"
 
 namespace veltrane {
 
@@ -47,6 +48,14 @@ void RedecideBySummedDistributions(const RuleSet& rules, const TestRows& trainin
 AccuracyRun RunDistributionAccuracyTest(const dTable& testing, const std::string& tableTitle, const RuleSet& rules,
                                         const std::string& rulesTitle, const dTable& training,
                                         const CheckerOptions& options, MessageSink& sink,
+                                        Progress* progress = nullptr);
+
+/// The same test with the report written into report, which may hand it on
+/// in pieces, instead of into the run's own report (which stays empty).
+/// Nothing is written to report when the test is refused.
+AccuracyRun RunDistributionAccuracyTest(const dTable& testing, const std::string& tableTitle, const RuleSet& rules,
+                                        const std::string& rulesTitle, const dTable& training,
+                                        const CheckerOptions& options, MessageSink& sink, TextOut& report,
                                         Progress* progress = nullptr);
 
 /// The same vote on the given rows of a table, trained on other rows of it:

@@ -101,9 +101,7 @@ int Test(const std::vector<std::string>& argv)
         LoadedTable training = LoadTableFile(args.get("training"), args, sink, settings.unknownChar);
         if (RefusedInError(t, sink, MessageKind::Warning, text::kTableHasErrors))
             return kRefused;
-        run = RunDistributionAccuracyTest(t.table, t.title, r.rules, r.title, training.table, options, sink);
-        if (run.ok)
-            piece += run.report;
+        run = RunDistributionAccuracyTest(t.table, t.title, r.rules, r.title, training.table, options, sink, report);
     } else {
         if (RefusedInError(t, sink, MessageKind::Warning, text::kTableHasErrors))
             return kRefused;
