@@ -122,19 +122,18 @@ int CoverageMatrix::at(int rule, int example) const
     return 0;
 }
 
-namespace {
-
-// The examples of block b of rows, indexed for coverage.
-void IndexBlock(const TestRows& rows, int block, std::vector<const int*>& pointers, CoverageBlock& out)
+void IndexBlock(const TestRows& rows, int block, CoverageBlock& out)
 {
     const dTable& table = rows.table();
     const int k0 = block * CoverageBlock::kExamples;
-    const int n = std::min(CoverageBlock::kExamples, rows.count() - k0);
-    pointers.resize(static_cast<size_t>(n));
+    const int n = std::clamp(rows.count() - k0, 0, CoverageBlock::kExamples);
+    std::vector<const int*> pointers(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)
         pointers[static_cast<size_t>(k)] = rows.row(k0 + k);
     out.Assign(pointers.data(), n, table.attributeCount, table.decisionIndex);
 }
+
+namespace {
 
 // The coverage matrix of the given rules is found block by block of the
 // coverage engine: in a block, each rule's examples come from the block's
@@ -156,8 +155,7 @@ void CoverBlock(const TestRows& examples, const FittedRules& fitted, const std::
     const int decision = examples.table().decisionIndex;
     const int k0 = block * CoverageBlock::kExamples;
     CoverageBlock index;
-    std::vector<const int*> pointers;
-    IndexBlock(examples, block, pointers, index);
+    IndexBlock(examples, block, index);
     const int n = index.size();
     const int words = index.wordCount();
 

@@ -123,6 +123,13 @@ private:
     const std::vector<int>* rows_ = nullptr;
 };
 
+class CoverageBlock;
+
+/// Indexes the examples of block `block` of rows (those from block x
+/// CoverageBlock::kExamples on) into out, for work that walks the rows
+/// block by block.
+void IndexBlock(const TestRows& rows, int block, CoverageBlock& out);
+
 /// The vote weight of one rule in single precision: strength, specificity x
 /// strength, or (specificity x strength) / spread, where a spread or strength
 /// of 0 leaves the specificity alone.

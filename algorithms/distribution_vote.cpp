@@ -41,15 +41,9 @@ std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const Test
         std::vector<int>& count = counts[run];
         count.assign(static_cast<size_t>(ruleCount) * width, 0);
         CoverageBlock index;
-        std::vector<const int*> pointers;
         Word cover[CoverageBlock::kWords];
         for (int b = static_cast<int>(run); b < blocks; b += runs) {
-            const int k0 = b * CoverageBlock::kExamples;
-            const int n = std::min(CoverageBlock::kExamples, trainingRows.count() - k0);
-            pointers.resize(static_cast<size_t>(n));
-            for (int k = 0; k < n; ++k)
-                pointers[static_cast<size_t>(k)] = trainingRows.row(k0 + k);
-            index.Assign(pointers.data(), n, training.attributeCount, decision);
+            IndexBlock(trainingRows, b, index);
             const int words = index.wordCount();
             // Many classes leave the decision column without sets.
             const bool bySets = index.equalWords(decision, 0) != nullptr;
