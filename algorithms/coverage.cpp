@@ -592,71 +592,6 @@ void CoverageIndex::Cover(const int* complex, ExampleSet& out) const
             Restrict(out, c, complex[c]);
 }
 
-void CoverageIndex::AppendCovered(const int* complex, int first, std::vector<int>& out) const
-{
-    first = std::max(first, 0);
-    if (first >= examples_)
-        return;
-    // The selectors on sets, with their column's value count; the shortest
-    // list of an equality on a many-valued column; whether a negation on
-    // such a column needs the whole cover.
-    std::vector<std::pair<int, DenseSelector>> sets;
-    const int* shortest = nullptr;
-    int shortestLength = -1;
-    bool whole = false;
-    for (int c = 0; c < columns_; ++c) {
-        const int code = complex[c];
-        if (c == decision_ || code == 0)
-            continue;
-        const Column& col = cols_[static_cast<size_t>(c)];
-        const int v = code > 0 ? code : -code;
-        if (code > 0 && v > col.valueCount)
-            return;
-        if (col.dense || v > col.valueCount) {
-            // Out of range, a negation excludes nothing but unknown values.
-            const Word* equal = v <= col.valueCount ? col.equal[static_cast<size_t>(v - 1)].data() : none_.data();
-            sets.emplace_back(col.valueCount, DenseSelector{equal, col.known.data(), code < 0});
-        } else if (code > 0) {
-            int length = 0;
-            const int* posting = Posting(col, v, length);
-            if (shortestLength < 0 || length < shortestLength) {
-                shortest = posting;
-                shortestLength = length;
-            }
-        } else {
-            whole = true;
-        }
-    }
-    if (shortestLength >= 0) {
-        const int* end = shortest + shortestLength;
-        for (const int* k = std::lower_bound(shortest, end, first); k != end; ++k)
-            if (Covers(complex, table_.row(*k), columns_, decision_))
-                out.push_back(*k);
-        return;
-    }
-    if (whole) {
-        ExampleSet cover;
-        Cover(complex, cover);
-        for (int k = cover.next(first); k >= 0; k = cover.next(k + 1))
-            out.push_back(k);
-        return;
-    }
-    // Word by word, the sets of columns of many values first: they tend to
-    // empty a word soonest.
-    std::stable_sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    const size_t words = static_cast<size_t>(all_.wordCount());
-    const size_t from = static_cast<size_t>(first) / 64;
-    for (size_t w = from; w < words; ++w) {
-        Word match = all_.data()[w];
-        if (w == from)
-            match &= ~Word(0) << (first & 63);
-        for (size_t k = 0; k < sets.size() && match != 0; ++k)
-            match &= Admitted(sets[k].second, w);
-        for (; match != 0; match &= match - 1)
-            out.push_back(static_cast<int>(w * 64) + std::countr_zero(match));
-    }
-}
-
 int CoverageIndex::DropConditions(int* rule, const ExampleSet* cover) const
 {
     int n = ConditionCount(rule, columns_, decision_);
@@ -744,6 +679,93 @@ int CoverageIndex::DropConditions(int* rule, const ExampleSet* cover) const
         }
     }
     return n;
+}
+
+void CoverageIndex::AppendCovered(const int* complex, int first, std::vector<int>& out) const
+{
+    first = std::max(first, 0);
+    if (first >= examples_)
+        return;
+    // The selectors on sets, with their column's value count; the shortest
+    // list of an equality on a many-valued column; whether a negation on
+    // such a column needs the whole cover.
+    std::vector<std::pair<int, DenseSelector>> sets;
+    const int* shortest = nullptr;
+    int shortestLength = -1;
+    bool whole = false;
+    for (int c = 0; c < columns_; ++c) {
+        const int code = complex[c];
+        if (c == decision_ || code == 0)
+            continue;
+        const Column& col = cols_[static_cast<size_t>(c)];
+        const int v = code > 0 ? code : -code;
+        if (code > 0 && v > col.valueCount)
+            return;
+        if (col.dense || v > col.valueCount) {
+            // Out of range, a negation excludes nothing but unknown values.
+            const Word* equal = v <= col.valueCount ? col.equal[static_cast<size_t>(v - 1)].data() : none_.data();
+            sets.emplace_back(col.valueCount, DenseSelector{equal, col.known.data(), code < 0});
+        } else if (code > 0) {
+            int length = 0;
+            const int* posting = Posting(col, v, length);
+            if (shortestLength < 0 || length < shortestLength) {
+                shortest = posting;
+                shortestLength = length;
+            }
+        } else {
+            whole = true;
+        }
+    }
+    if (shortestLength >= 0) {
+        // Each example of the shortest list is tested selector by selector
+        // on the index itself.
+        const auto satisfies = [&](int c, int code, int k) {
+            const Column& col = cols_[static_cast<size_t>(c)];
+            const int v = code > 0 ? code : -code;
+            bool holds = false;
+            if (v > col.valueCount) {
+                holds = false;
+            } else if (col.dense) {
+                holds = col.equal[static_cast<size_t>(v - 1)].test(k);
+            } else {
+                int length = 0;
+                const int* posting = Posting(col, v, length);
+                holds = std::binary_search(posting, posting + length, k);
+            }
+            return code > 0 ? holds : col.known.test(k) && !holds;
+        };
+        const int* end = shortest + shortestLength;
+        for (const int* k = std::lower_bound(shortest, end, first); k != end; ++k) {
+            bool covered = true;
+            for (int c = 0; c < columns_ && covered; ++c)
+                if (c != decision_ && complex[c] != 0)
+                    covered = satisfies(c, complex[c], *k);
+            if (covered)
+                out.push_back(*k);
+        }
+        return;
+    }
+    if (whole) {
+        ExampleSet cover;
+        Cover(complex, cover);
+        for (int k = cover.next(first); k >= 0; k = cover.next(k + 1))
+            out.push_back(k);
+        return;
+    }
+    // Word by word, the sets of columns of many values first: they tend to
+    // empty a word soonest.
+    std::stable_sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const size_t words = static_cast<size_t>(all_.wordCount());
+    const size_t from = static_cast<size_t>(first) / 64;
+    for (size_t w = from; w < words; ++w) {
+        Word match = all_.data()[w];
+        if (w == from)
+            match &= ~Word(0) << (first & 63);
+        for (size_t k = 0; k < sets.size() && match != 0; ++k)
+            match &= Admitted(sets[k].second, w);
+        for (; match != 0; match &= match - 1)
+            out.push_back(static_cast<int>(w * 64) + std::countr_zero(match));
+    }
 }
 
 void CoverageBlock::Assign(const int* const* rows, int count, int columns, int decision)
