@@ -69,7 +69,7 @@ inline Members ToMembers(const ExampleSet& s)
 /// The coverage engine of one table; the table must outlive it.
 class Engine {
 public:
-    explicit Engine(const dTable& table) : index_(table) {}
+    explicit Engine(const dTable& table) : table_(table), index_(table) {}
 
     Members Cover(const Complex& complex) const
     {
@@ -83,7 +83,7 @@ public:
     /// when a block's answer whether it covers an example is wrong.
     Members BlockCover(const Complex& complex, int blockRows) const
     {
-        const dTable& t = index_.table();
+        const dTable& t = table_;
         Members m(static_cast<size_t>(index_.exampleCount()), 0);
         CoverageBlock block;
         std::vector<const int*> rows;
@@ -162,6 +162,7 @@ public:
     }
 
 private:
+    const dTable& table_;
     CoverageIndex index_;
 };
 
