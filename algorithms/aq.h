@@ -43,7 +43,7 @@ std::vector<int> ChooseStar(const std::vector<int>& pos, const std::vector<int>&
 /// steps are public so that each can be checked on its own.
 class AqSearch {
 public:
-    AqSearch(const dTable& table, const TableOptions& options);
+    AqSearch(const Dataset& data, const TableOptions& options);
 
     const CoverageIndex& index() const { return index_; }
     int maxStar() const { return maxStar_; }
@@ -211,7 +211,13 @@ private:
     std::vector<char> columnUnknown_;  // the column holds an unknown value
     ExampleSet zero_;
 
-    const dTable& table_;
+    // The codes row after row: the search compares whole examples.
+    struct RowCodes {
+        std::vector<int> codes;
+        int columns = 0;
+        const int* row(int k) const { return codes.data() + static_cast<size_t>(k) * static_cast<size_t>(columns); }
+    };
+    const RowCodes table_;
     TableOptions options_;
     CoverageIndex index_;
     int columns_ = 0;
@@ -244,7 +250,7 @@ private:
 /// AQ's noise filter: removes every rule whose likelihood-ratio test (the
 /// examples it covers, of its decision or not, against the same split of
 /// the whole table) does not exceed the chi-square value of confidence.
-void DropInsignificantRules(RuleList& rules, const dTable& table, double confidence);
+void DropInsignificantRules(RuleList& rules, const Dataset& data, double confidence);
 
 /// The AQ procedure: the rules of every decision in ascending decision code,
 /// with strengths and spreads. An endless specialisation loop stops the
@@ -252,6 +258,6 @@ void DropInsignificantRules(RuleList& rules, const dTable& table, double confide
 /// With options.learners.aqRuleSignificance above 0 the rules then pass
 /// DropInsignificantRules. progress hears "concept c of C" with the examples
 /// covered so far; a stopped run returns no rules and marks progress stopped.
-RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress = nullptr);
+RuleList LearnAq(const Dataset& data, const TableOptions& options, MessageSink& sink, Progress* progress = nullptr);
 
 }  // namespace veltrane

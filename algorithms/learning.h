@@ -38,9 +38,8 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
                                   MessageSink& sink, const std::function<std::string()>& clock = {},
                                   Progress* progress = nullptr);
 
-/// Learn (api.h) on a loaded table already in the learners' form, without
-/// copying its codes: the table's flags (hasUnknowns, inconsistent) stand for
-/// the dataset's facts.
+/// Learn (api.h) on a loaded table, made a dataset once: the table's flags
+/// (hasUnknowns, inconsistent) stand for the dataset's facts.
 Outcome<RuleModel> LearnFromTable(Learner learner, const dTable& table, const TableOptions& options,
                                   Progress* progress = nullptr, const LearnHooks& hooks = {});
 

@@ -155,7 +155,7 @@ TEST(LearnFast, AqMatchesTheReferenceOnRandomTables)
         o.dropDuringGeneration = rng() % 2;
         o.dropAfterGeneration = rng() % 2;
         RecordingSink sink;
-        RuleList fast = LearnAq(t, o, sink);
+        RuleList fast = LearnAq(Dataset::FromTable(t, Dataset::Facts::ofSource), o, sink);
         reference::Rules slow = reference::LearnAq(t, o);
         const std::string what = "trial " + std::to_string(trial);
         ExpectSameRules(slow, fast, what);
@@ -183,7 +183,7 @@ TEST(LearnFast, AqMatchesTheReferenceOnWideTables)
         o.allowNegation = rng() % 2;
         o.dropDuringGeneration = rng() % 2;
         RecordingSink sink;
-        RuleList fast = LearnAq(t, o, sink);
+        RuleList fast = LearnAq(Dataset::FromTable(t, Dataset::Facts::ofSource), o, sink);
         reference::Rules slow = reference::LearnAq(t, o);
         ExpectSameRules(slow, fast, "trial " + std::to_string(trial));
     }
@@ -201,7 +201,7 @@ TEST(LearnFast, Cn2MatchesTheReferenceOnRandomTables)
         o.dropAfterGeneration = rng() % 2;
         o.significanceThreshold = 0.1 + 0.1 * static_cast<double>(rng() % 10);
         NullSink sink;
-        RuleList fast = LearnCn2(t, o, sink);
+        RuleList fast = LearnCn2(Dataset::FromTable(t, Dataset::Facts::ofSource), o, sink);
         ExpectSameRules(reference::LearnCn2(t, o), fast, "trial " + std::to_string(trial));
     }
 }
