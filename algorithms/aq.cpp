@@ -404,7 +404,12 @@ std::vector<int> ChooseStar(const std::vector<int>& pos, const std::vector<int>&
 }
 
 AqSearch::AqSearch(const Dataset& data, const TableOptions& options)
-    : table_{data.RowCodes(), data.columns()},
+    : AqSearch(data, std::make_shared<const std::vector<int>>(data.RowCodes()), options)
+{
+}
+
+AqSearch::AqSearch(const Dataset& data, std::shared_ptr<const std::vector<int>> rows, const TableOptions& options)
+    : table_{std::move(rows), data.columns()},
       options_(options),
       index_(data),
       columns_(data.columns()),
@@ -1448,6 +1453,7 @@ class ConceptRun {
 public:
     ConceptRun(const Dataset& data, const TableOptions& options, Progress* progress)
         : table_(data),
+          rows_(std::make_shared<const std::vector<int>>(data.RowCodes())),
           options_(options),
           progress_(progress),
           meter_(progress, data.rows()),
@@ -1567,7 +1573,7 @@ private:
                 return search;
             }
         }
-        return std::make_unique<AqSearch>(table_, options_);
+        return std::make_unique<AqSearch>(table_, rows_, options_);
     }
 
     void Work()
@@ -1686,6 +1692,7 @@ private:
     }
 
     const Dataset& table_;
+    const std::shared_ptr<const std::vector<int>> rows_;  // its codes row after row, for every search
     const TableOptions& options_;
     Progress* progress_;
     ProgressMeter meter_;

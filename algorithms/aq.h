@@ -2,13 +2,14 @@
 // star search that specialises complexes against negative examples.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/model/coded.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/progress.h"
-#include "veltrane/model/table.h"
 #include "veltrane/model/table_options.h"
 
 namespace veltrane {
@@ -44,6 +45,9 @@ std::vector<int> ChooseStar(const std::vector<int>& pos, const std::vector<int>&
 class AqSearch {
 public:
     AqSearch(const Dataset& data, const TableOptions& options);
+    /// The same search reading data's codes row after row from rows
+    /// (data.RowCodes(), shared by the searches of one run).
+    AqSearch(const Dataset& data, std::shared_ptr<const std::vector<int>> rows, const TableOptions& options);
 
     const CoverageIndex& index() const { return index_; }
     int maxStar() const { return maxStar_; }
@@ -213,9 +217,9 @@ private:
 
     // The codes row after row: the search compares whole examples.
     struct RowCodes {
-        std::vector<int> codes;
+        std::shared_ptr<const std::vector<int>> codes;
         int columns = 0;
-        const int* row(int k) const { return codes.data() + static_cast<size_t>(k) * static_cast<size_t>(columns); }
+        const int* row(int k) const { return codes->data() + static_cast<size_t>(k) * static_cast<size_t>(columns); }
     };
     const RowCodes table_;
     TableOptions options_;
