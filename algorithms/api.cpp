@@ -172,17 +172,6 @@ Outcome<RuleModel> Learn(Learner learner, const Dataset& data, const LearnOption
     return LearnModel(learner, data, options, progress, hooks, false);
 }
 
-Outcome<RuleModel> LearnFromTable(Learner learner, const dTable& table, const TableOptions& options,
-                                  Progress* progress, const LearnHooks& hooks)
-{
-    // The codes are laid out column by column once; the table's flags stand
-    // for the facts, as its load and consistency check left them.
-    LearnOptions learnOptions;
-    learnOptions.table = options;
-    return LearnModel(learner, Dataset::FromTable(table, Dataset::Facts::ofSource), learnOptions, progress, hooks,
-                      false);
-}
-
 Outcome<RuleModel> LearnAq(const Dataset& data, const LearnOptions& options, Progress* progress)
 {
     return LearnModel(Learner::Aq, data, options, progress, {}, true);

@@ -409,7 +409,7 @@ AqSearch::AqSearch(const Dataset& data, const TableOptions& options)
 }
 
 AqSearch::AqSearch(const Dataset& data, std::shared_ptr<const std::vector<int>> rows, const TableOptions& options)
-    : table_{std::move(rows), data.columns()},
+    : table_{rows, rows->data(), data.columns()},
       options_(options),
       index_(data),
       columns_(data.columns()),

@@ -218,8 +218,9 @@ private:
     // The codes row after row: the search compares whole examples.
     struct RowCodes {
         std::shared_ptr<const std::vector<int>> codes;
+        const int* first = nullptr;
         int columns = 0;
-        const int* row(int k) const { return codes->data() + static_cast<size_t>(k) * static_cast<size_t>(columns); }
+        const int* row(int k) const { return first + static_cast<size_t>(k) * static_cast<size_t>(columns); }
     };
     const RowCodes table_;
     TableOptions options_;

@@ -43,11 +43,6 @@ LearningResult RunLearningCommand(Learner learner, const dTable& table, const Ta
                                   MessageSink& sink, const std::function<std::string()>& clock = {},
                                   Progress* progress = nullptr);
 
-/// Learn (api.h) on a loaded table, made a dataset once: the table's flags
-/// (hasUnknowns, inconsistent) stand for the dataset's facts.
-Outcome<RuleModel> LearnFromTable(Learner learner, const dTable& table, const TableOptions& options,
-                                  Progress* progress = nullptr, const LearnHooks& hooks = {});
-
 /// Whether every column name and value of a dataset can be written into
 /// rule set text and read back as itself (see RuleNameFault and
 /// RuleValueFault; negation: condition values may be written negated).
