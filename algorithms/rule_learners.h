@@ -15,7 +15,6 @@
 #include "veltrane/model/coded.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/progress.h"
-#include "veltrane/model/table.h"
 #include "veltrane/model/table_options.h"
 
 namespace veltrane {
@@ -37,8 +36,8 @@ inline double LaplaceAccuracy(int correct, int covered, int classes)
 }
 
 /// Counts per (column, value, category) of a list of examples, in one flat
-/// array: a pass over the examples fills every column at once. Unknown
-/// values (code 0) are not counted.
+/// array, filled column by column from the index's codes. Unknown values
+/// (code 0) are not counted.
 class ValueTally {
 public:
     /// Sizes the tally for the examples of index and categories 0 .. categories-1.
@@ -75,7 +74,7 @@ struct LearnedRule {
 };
 
 /// The rule list of learned rules: each gets its strength (covered examples
-/// of its decision) and spread (covered examples) over the whole table.
+/// of its decision) and spread (covered examples) over the index's examples.
 RuleList StoreRules(const std::vector<LearnedRule>& learned, const CoverageIndex& index);
 
 /// The decision code of every example, -1 for an unknown decision.
