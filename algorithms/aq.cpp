@@ -325,6 +325,16 @@ void CountGroupWide(const ExampleSet::Word*, const ExampleSet::Word*, const int*
 }
 #endif
 
+// The examples in all three sets of words words each.
+VELTRANE_AQ_CLONES int CountInAll(const ExampleSet::Word* a, const ExampleSet::Word* b, const ExampleSet::Word* c,
+                                  size_t words)
+{
+    int n = 0;
+    for (size_t w = 0; w < words; ++w)
+        n += std::popcount(a[w] & b[w] & c[w]);
+    return n;
+}
+
 // CountSelectedBody where the processor offers population counts.
 VELTRANE_AQ_CLONES void CountSelected(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
                                       const ExampleSet::Word* n, size_t from, size_t to, int& pos, int& neg)
@@ -455,6 +465,110 @@ void AqSearch::StartConcept(int decision)
         knownU_[static_cast<size_t>(a)] = positive_.count() - countU_[at];
         knownN_[static_cast<size_t>(a)] = negativeCount_ - countN_[at];
     }
+    StartPairs();
+}
+
+namespace {
+
+// The pair tables are kept within kPairCells cells; the uncovered positives
+// per pair are kept up to date on tables of at most kPairPositiveColumns
+// columns, where covering a positive touches few cells.
+constexpr size_t kPairCells = size_t(1) << 23;
+constexpr int kPairPositiveColumns = 64;
+
+}  // namespace
+
+void AqSearch::StartPairs()
+{
+    pairs_ = false;
+    pairPos_.clear();
+    const int x = FirstNegative();
+    if (x < 0)
+        return;
+    firstNegativeRow_ = table_.row(x);
+    const size_t columns = static_cast<size_t>(columns_);
+    pairBase_.assign(columns, -1);
+    int slots = 0;
+    for (int b = 0; b < columns_; ++b) {
+        if (b == decision_ || !index_.isDense(b) || columnUnknown_[static_cast<size_t>(b)])
+            continue;
+        pairBase_[static_cast<size_t>(b)] = slots;
+        slots += largestCode_[static_cast<size_t>(b)];
+    }
+    if (slots == 0 || columns * static_cast<size_t>(slots) > kPairCells)
+        return;
+    pairs_ = true;
+    pairSlots_ = slots;
+    pairNeg_.assign(columns * static_cast<size_t>(slots), -1);
+    if (columns_ > kPairPositiveColumns)
+        return;
+    pairPos_.assign(columns * static_cast<size_t>(slots), 0);
+    const int* first = table_.row(x);
+    for (int k = uncovered_.next(0); k >= 0; k = uncovered_.next(k + 1)) {
+        const int* r = table_.row(k);
+        for (int a = 0; a < columns_; ++a) {
+            if (pairBase_[static_cast<size_t>(a)] < 0 || r[a] != first[a])
+                continue;
+            int* cells = pairPos_.data() + static_cast<size_t>(a) * static_cast<size_t>(slots);
+            for (int b = 0; b < columns_; ++b)
+                if (pairBase_[static_cast<size_t>(b)] >= 0 && r[b] > 0)
+                    ++cells[pairBase_[static_cast<size_t>(b)] + r[b] - 1];
+        }
+    }
+}
+
+AqSearch::PairRow AqSearch::PairRowOf(int a, int code)
+{
+    PairRow row;
+    if (!pairs_ || pairBase_[static_cast<size_t>(a)] < 0)
+        return row;
+    const int x = firstNegativeRow_[a];
+    // Negation: the known values other than x's, that is every other
+    // example; a column of two values: the other value.
+    row.inX = code == x;
+    if (!row.inX && code != -x && !(code > 0 && largestCode_[static_cast<size_t>(a)] == 2))
+        return row;
+    row.valid = true;
+    row.x = x;
+    const size_t at = static_cast<size_t>(a) * static_cast<size_t>(pairSlots_);
+    row.neg = pairNeg_.data() + at;
+    row.pos = pairPos_.empty() ? nullptr : pairPos_.data() + at;
+    row.negOfA = NegativesWith(a, x);
+    row.posOfA = PositivesWith(a, x);
+    row.set = index_.equalSet(a, x);
+    return row;
+}
+
+bool AqSearch::PairCounts(const PairRow& row, int b, int entry, int& pos, int& neg)
+{
+    const int base = pairBase_[static_cast<size_t>(b)];
+    if (base < 0)
+        return false;
+    const int v = std::abs(entry);
+    const size_t slot = static_cast<size_t>(base + v - 1);
+    int& both = row.neg[slot];
+    if (both < 0) {
+        const ExampleSet* ebv = index_.equalSet(b, v);
+        both = row.set && ebv ? CountInAll(row.set->data(), ebv->data(), negative_.data(),
+                                           static_cast<size_t>(negative_.wordCount()))
+                              : 0;
+    }
+    // X_a and E_bv, X_a without E_bv, E_bv without X_a, neither: from the
+    // count of both, those of each and the whole.
+    const auto combine = [&](int inBoth, int inA, int inB, int all) {
+        const int onA = row.inX ? inA : all - inA;
+        const int withB = row.inX ? inBoth : inB - inBoth;
+        return entry > 0 ? withB : onA - withB;
+    };
+    const int* counts = countN_.data() + offset_[static_cast<size_t>(b)];
+    neg = combine(both, row.negOfA, counts[v], negativeCount_);
+    if (!row.pos) {
+        pos = -1;
+        return true;
+    }
+    pos = combine(row.pos[slot], row.posOfA, countU_[static_cast<size_t>(offset_[static_cast<size_t>(b)] + v)],
+                  uncoveredCount_);
+    return true;
 }
 
 void AqSearch::ForgetPositive(int k)
@@ -463,6 +577,18 @@ void AqSearch::ForgetPositive(int k)
     for (int a = 0; a < columns_; ++a) {
         --countU_[offset_[static_cast<size_t>(a)] + std::max(r[a], 0)];
         knownU_[static_cast<size_t>(a)] -= r[a] > 0;
+    }
+    if (!pairPos_.empty()) {
+        const int* first = firstNegativeRow_;
+        const size_t slots = static_cast<size_t>(pairSlots_);
+        for (int a = 0; a < columns_; ++a) {
+            if (pairBase_[static_cast<size_t>(a)] < 0 || r[a] != first[a])
+                continue;
+            int* cells = pairPos_.data() + static_cast<size_t>(a) * slots;
+            for (int b = 0; b < columns_; ++b)
+                if (pairBase_[static_cast<size_t>(b)] >= 0 && r[b] > 0)
+                    --cells[pairBase_[static_cast<size_t>(b)] + r[b] - 1];
+        }
     }
 }
 
@@ -831,8 +957,26 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
 {
     std::vector<Request>& live = liveRequests_;
     live.clear();
-    const bool single = starSingle_[static_cast<size_t>(i)] >= 0;
-    for (const Request& x : requests) {
+    const int singleColumn = starSingle_[static_cast<size_t>(i)];
+    const bool single = singleColumn >= 0;
+    const PairRow pairRow = single ? PairRowOf(singleColumn, star_.row(i)[singleColumn]) : PairRow{};
+    for (Request x : requests) {
+        int pairPos = 0, pairNeg = 0;
+        if (pairRow.valid && x.column != singleColumn && PairCounts(pairRow, x.column, x.entry, pairPos, pairNeg)) {
+            // A pair of selectors of the concept's table: its negatives are
+            // known, and its positives too where they are kept.
+            if (pairPos >= 0) {
+                const size_t c = static_cast<size_t>(x.candidate);
+                candPos_[c] = pairPos;
+                candNeg_[c] = pairNeg;
+                evaluated_[c] = 1;
+                Rank(pairPos, pairNeg);
+            } else if (!Below(std::min(starPos_[static_cast<size_t>(i)], x.positivesWith), pairNeg)) {
+                x.negatives = pairNeg;
+                live.push_back(x);
+            }
+            continue;
+        }
         if (single) {
             const int twin = Twin(x, i);
             if (twin >= 0 && memberDone_[static_cast<size_t>(cand_[static_cast<size_t>(twin)].parent)]) {
@@ -1082,6 +1226,15 @@ bool AqSearch::CountMemberWide(int i, size_t blocks)
     int size = 0;
     for (size_t k = 0; k < dense_.size(); ++k) {
         const DenseRequest& e = dense_[k];
+        if (e.request->negatives >= 0) {
+            // Its negatives are known already.
+            const int c = e.request->candidate;
+            candPos_[static_cast<size_t>(c)] = e.pos;
+            candNeg_[static_cast<size_t>(c)] = e.request->negatives;
+            evaluated_[static_cast<size_t>(c)] = 1;
+            Rank(e.pos, e.request->negatives);
+            continue;
+        }
         // The exact positives bound the candidate more tightly than its request did.
         if (Below(e.pos, pn - e.request->negativesWithout))
             continue;
