@@ -658,9 +658,23 @@ void AqSearch::SetStar(const ComplexList& star)
     starPos_.assign(static_cast<size_t>(n), 0);
     starNeg_.assign(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
-        index_.Cover(star_.row(i), starCover_[static_cast<size_t>(i)]);
-        CountBoth(starCover_[static_cast<size_t>(i)], uncovered_, negative_, starPos_[static_cast<size_t>(i)],
-                  starNeg_[static_cast<size_t>(i)]);
+        const size_t k = static_cast<size_t>(i);
+        const int* row = star_.row(i);
+        int single = -1, conditions = 0;
+        for (int a = 0; a < columns_ && conditions < 2; ++a)
+            if (a != decision_ && row[a] != 0) {
+                single = a;
+                ++conditions;
+            }
+        if (conditions == 1) {
+            // One selector: its cover in one pass, its counts from the concept's tables.
+            index_.Narrowed(index_.all(), single, row[single], starCover_[k]);
+            starPos_[k] = PositivesWith(single, row[single]);
+            starNeg_[k] = NegativesWith(single, row[single]);
+            continue;
+        }
+        index_.Cover(row, starCover_[k]);
+        CountBoth(starCover_[k], uncovered_, negative_, starPos_[k], starNeg_[k]);
     }
 }
 
