@@ -902,6 +902,13 @@ void AqSearch::CountOther(int c)
         posAtMost = std::min(posAtMost, PositivesWith(a, complex[a]));
         dense = dense && index_.isDense(a);
     }
+    if (widens) {
+        // It adds to its parent's examples only some of those with a known
+        // value other than the two.
+        const int a = x.column;
+        const int rest = knownU_[static_cast<size_t>(a)] - PositivesWith(a, old) - PositivesWith(a, -x.entry);
+        posAtMost = std::min(posAtMost, starPos_[static_cast<size_t>(x.parent)] + rest);
+    }
     if (widens && Below(posAtMost, starNeg_[static_cast<size_t>(x.parent)]))
         return;
     int& pos = candPos_[static_cast<size_t>(c)];
@@ -1507,22 +1514,32 @@ bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& compl
             stopped_ = true;
             break;
         }
-        const std::vector<int>& cells = star_.cells();
-        uint64_t h = HashInts(cells.data(), cells.size(), 1469598103934665603ull);
-        const int meta[3] = {cursor, static_cast<int>(metList.size()), stop ? 1 : 0};
-        h = HashInts(meta, 3, h);
-        auto range = seen.equal_range(h);
-        for (auto it = range.first; it != range.second && !endless; ++it) {
-            const State& s = states[it->second];
-            endless = s.cursor == cursor && s.met == static_cast<int>(metList.size()) && s.stop == stop && s.star == cells;
-        }
-        if (endless)
-            break;
-        seen.emplace(h, states.size());
-        states.push_back({cells, cursor, static_cast<int>(metList.size()), stop});
-
+        // The states kept are those since the met set last grew (earlier
+        // ones hold fewer negatives met, so none of them can come again).
+        // A step that meets a new negative leaves them all behind, its own
+        // state included, so it neither needs nor keeps any.
         const bool metBefore = met[static_cast<size_t>(neg)] != 0;
+        if (!states.empty() || metBefore) {
+            const std::vector<int>& cells = star_.cells();
+            uint64_t h = HashInts(cells.data(), cells.size(), 1469598103934665603ull);
+            const int meta[3] = {cursor, static_cast<int>(metList.size()), stop ? 1 : 0};
+            h = HashInts(meta, 3, h);
+            auto range = seen.equal_range(h);
+            for (auto it = range.first; it != range.second && !endless; ++it) {
+                const State& s = states[it->second];
+                endless = s.cursor == cursor && s.met == static_cast<int>(metList.size()) && s.stop == stop &&
+                          s.star == cells;
+            }
+            if (endless)
+                break;
+            if (metBefore) {
+                seen.emplace(h, states.size());
+                states.push_back({cells, cursor, static_cast<int>(metList.size()), stop});
+            }
+        }
         if (!metBefore) {
+            seen.clear();
+            states.clear();
             met[static_cast<size_t>(neg)] = 1;
             metList.push_back(neg);
         }
