@@ -1289,59 +1289,31 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
         withSeed_[k] = PositivesWith(a, s[a]);
         withoutSeed_[k] = negativeCount_ - NegativesWith(a, s[a]);
     }
-    // The candidates in SpecializeStar's order (column by column, each
-    // column's star complexes in order), described rather than made, and
-    // listed complex by complex so that each complex is read once.
-    active_.clear();
-    for (int a = 0; a < columns_; ++a)
-        if (a != decision_ && d[a] != 0)
-            active_.push_back(a);
-    skipCount_.assign(columns, 0);
-    for (int i = 0; i < n; ++i) {
-        const int* row = star_.row(i);
-        for (int a : active_)
-            skipCount_[static_cast<size_t>(a)] += row[a] == d[a];
-    }
-    int total = n;
-    candStart_.resize(columns);
-    for (int a : active_) {
-        candStart_[static_cast<size_t>(a)] = total;
-        total += n - skipCount_[static_cast<size_t>(a)];
-    }
-    cand_.resize(static_cast<size_t>(total));
+    // The candidates in SpecializeStar's order, described rather than made.
+    cand_.clear();
     for (int i = 0; i < n; ++i)
-        cand_[static_cast<size_t>(i)] = {i, -1, 0, kCopy};
-    if (static_cast<int>(memberRequests_.size()) < n)
-        memberRequests_.resize(static_cast<size_t>(n));
-    others_.clear();
-    skipsBefore_.assign(columns, 0);
-    for (int i = 0; i < n; ++i) {
-        const int* row = star_.row(i);
-        std::vector<Request>& requests = memberRequests_[static_cast<size_t>(i)];
-        requests.clear();
-        for (int a : active_) {
-            const size_t k = static_cast<size_t>(a);
-            const int entry = row[a];
+        cand_.push_back({i, -1, 0, kCopy});
+    candStart_.resize(columns);
+    skipCount_.resize(columns);
+    for (int a = 0; a < columns_; ++a) {
+        if (a == decision_ || d[a] == 0)
+            continue;
+        candStart_[static_cast<size_t>(a)] = static_cast<int>(cand_.size());
+        int skipped = 0;
+        for (int i = 0; i < n; ++i) {
+            const int entry = star_.row(i)[a];
             if (entry == d[a]) {
-                ++skipsBefore_[k];
+                ++skipped;
                 continue;
             }
             const int next = entry < 0 && d[a] < 0 ? s[a] : d[a];
             // A new selector, or a negation replaced by a value it allows:
             // either way the parent's coverage narrowed by the new entry.
             const bool narrow = entry == 0 || (entry < 0 && next > 0 && next != -entry);
-            const int c = candStart_[k] + i - skipsBefore_[k];
-            cand_[static_cast<size_t>(c)] = {i, a, next, narrow ? kNarrow : kOther};
-            if (!narrow) {
-                others_.push_back(c);
-                continue;
-            }
-            const bool own = next != d[a];
-            requests.push_back(
-                {c, a, next, own ? withSeed_[k] : withD_[k], own ? withoutSeed_[k] : withoutD_[k]});
+            cand_.push_back({i, a, next, narrow ? kNarrow : kOther});
         }
+        skipCount_[static_cast<size_t>(a)] = skipped;
     }
-    std::sort(others_.begin(), others_.end());
     starSingle_.assign(static_cast<size_t>(n), -1);
     twinParent_.assign(columns, -1);
     for (int i = 0; i < n; ++i) {
@@ -1360,6 +1332,7 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
             twin = i;
     }
     memberDone_.assign(static_cast<size_t>(n), 0);
+    others_.clear();
     d_ = d;
     const int count = static_cast<int>(cand_.size());
     candPos_.assign(static_cast<size_t>(count), 0);
@@ -1371,6 +1344,21 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
         candNeg_[static_cast<size_t>(i)] = starNeg_[static_cast<size_t>(i)];
         evaluated_[static_cast<size_t>(i)] = 1;
         Rank(starPos_[static_cast<size_t>(i)], starNeg_[static_cast<size_t>(i)]);
+    }
+    if (static_cast<int>(memberRequests_.size()) < n)
+        memberRequests_.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        memberRequests_[static_cast<size_t>(i)].clear();
+    for (int c = n; c < count; ++c) {
+        const Candidate& x = cand_[static_cast<size_t>(c)];
+        if (x.kind == kNarrow) {
+            const size_t a = static_cast<size_t>(x.column);
+            const bool own = x.entry != d[a];
+            memberRequests_[static_cast<size_t>(x.parent)].push_back(
+                {c, x.column, x.entry, own ? withSeed_[a] : withD_[a], own ? withoutSeed_[a] : withoutD_[a]});
+            continue;
+        }
+        others_.push_back(c);
     }
     // The most promising complexes first, so that the ranking rises early
     // and rules out more of the rest.

@@ -224,7 +224,6 @@ private:
     std::vector<int> starSingle_;
     std::vector<char> memberDone_;
     std::vector<int> candStart_, skipCount_, twinParent_;
-    std::vector<int> active_, skipsBefore_;  // the columns d names; per column, the complexes skipped so far
     const int* d_ = nullptr;
     // The candidate that is the same complex as x from parent i, -1 when there is none known.
     int Twin(const Request& x, int i) const;
