@@ -302,8 +302,31 @@ VELTRANE_AQ_WIDE_TARGET void CountSelectedWide(const DenseSelector* sel, size_t 
         neg += static_cast<int>(lanes[1][k]);
     }
 }
+
+// The examples in all three sets of words words each (the last words read
+// under a mask).
+VELTRANE_AQ_WIDE_TARGET int CountInAllWide(const ExampleSet::Word* a, const ExampleSet::Word* b,
+                                           const ExampleSet::Word* c, size_t words)
+{
+    __m512i n = _mm512_setzero_si512();
+    for (size_t w = 0; w < words; w += 8) {
+        const __mmask8 mask = words - w >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << (words - w)) - 1);
+        // a AND b AND c, as a three-input truth table.
+        const __m512i x = _mm512_ternarylogic_epi64(_mm512_maskz_loadu_epi64(mask, a + w),
+                                                    _mm512_maskz_loadu_epi64(mask, b + w),
+                                                    _mm512_maskz_loadu_epi64(mask, c + w), 0x80);
+        n = _mm512_add_epi64(n, _mm512_popcnt_epi64(x));
+    }
+    alignas(64) std::uint64_t lanes[8];
+    _mm512_store_si512(lanes, n);
+    std::uint64_t sum = 0;
+    for (int k = 0; k < 8; ++k)
+        sum += lanes[k];
+    return static_cast<int>(sum);
+}
 #else
 bool WideCounting() { return false; }
+int CountInAllWide(const ExampleSet::Word*, const ExampleSet::Word*, const ExampleSet::Word*, size_t) { return 0; }
 void PackBlocks(const ExampleSet::Word*, const ExampleSet::Word*, const int*, size_t, ExampleSet::Word*, int*, size_t&,
                 ExampleSet::Word*, int*, int*, size_t&)
 {
@@ -549,8 +572,9 @@ bool AqSearch::PairCounts(const PairRow& row, int b, int entry, int& pos, int& n
     int& both = row.neg[slot];
     if (both < 0) {
         const ExampleSet* ebv = index_.equalSet(b, v);
-        both = row.set && ebv ? CountInAll(row.set->data(), ebv->data(), negative_.data(),
-                                           static_cast<size_t>(negative_.wordCount()))
+        both = row.set && ebv ? (wideCounting_ ? CountInAllWide : CountInAll)(
+                                    row.set->data(), ebv->data(), negative_.data(),
+                                    static_cast<size_t>(negative_.wordCount()))
                               : 0;
     }
     // X_a and E_bv, X_a without E_bv, E_bv without X_a, neither: from the
