@@ -552,7 +552,6 @@ AqSearch::PairRow AqSearch::PairRowOf(int a, int code)
     if (!row.inX && code != -x && !(code > 0 && largestCode_[static_cast<size_t>(a)] == 2))
         return row;
     row.valid = true;
-    row.x = x;
     const size_t at = static_cast<size_t>(a) * static_cast<size_t>(pairSlots_);
     row.neg = pairNeg_.data() + at;
     row.pos = pairPos_.empty() ? nullptr : pairPos_.data() + at;

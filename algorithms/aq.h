@@ -168,7 +168,6 @@ private:
     struct PairRow {
         bool valid = false;
         bool inX = false;  // X_a, else the other examples
-        int x = 0;         // x's value in column a
         int* neg = nullptr;
         const int* pos = nullptr;
         int negOfA = 0, posOfA = 0;  // the negatives, uncovered positives of X_a
