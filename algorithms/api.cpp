@@ -45,48 +45,19 @@ Outcome<T> Stopped()
     return out;
 }
 
-// Whether every column but the decision holds a known value: noise-tolerant
-// AQ then fills the unknown ones.
-bool CanFillUnknowns(const Dataset& data)
-{
-    for (int c = 0; c < data.columns(); ++c) {
-        if (c == data.decisionColumn())
-            continue;
-        bool unknown = false, known = false;
-        for (int r = 0; r < data.rows() && !(unknown && known); ++r)
-            (data.code(r, c) == 0 ? unknown : known) = true;
-        if (unknown && !known)
-            return false;
-    }
-    return true;
-}
-
-// What learning learns from: a dataset, whose table of codes is made once the
-// refusals are past, or a table already in the learners' form with its columns.
-struct Source {
-    const Dataset* data = nullptr;
-    const dTable* table = nullptr;
-    std::shared_ptr<const Schema> schema;
-
-    int rows() const { return data ? data->rows() : table->exampleCount; }
-    bool hasUnknowns() const { return data ? data->hasUnknowns() : table->hasUnknowns; }
-    bool inconsistent() const { return data ? data->inconsistent() : table->inconsistent; }
-    bool canFillUnknowns() const { return data ? CanFillUnknowns(*data) : CanFillUnknowns(*table); }
-};
-
-// The refusal that stops learner before it learns from source, if any; the
+// The refusal that stops learner before it learns from data, if any; the
 // order of the checks is the order in which a window reports them.
-std::optional<Message> Refusal(Learner learner, const Source& source, const LearnOptions& options,
+std::optional<Message> Refusal(Learner learner, const Dataset& data, const LearnOptions& options,
                                bool withoutExamplesRefused)
 {
-    const bool noColumns = !source.schema || source.schema->columns() < 1;
+    const bool noColumns = data.empty() || data.columns() < 1;
     CollectingSink sink;
     if (learner != Learner::Aq && learner != Learner::Cn2) {
-        if (noColumns || source.rows() < 1)
+        if (noColumns || data.rows() < 1)
             return Message{MessageKind::Error, StringText(msg::kTableErrorsLearn)};
         // Their rules must read back as well; they write negated conditions
         // when their settings allow them.
-        if (!CanWriteRulesOf(*source.schema, options.table.learners.negated, sink))
+        if (!CanWriteRulesOf(data.schema(), options.table.learners.negated, sink))
             return sink.shown.back();
         return std::nullopt;
     }
@@ -94,25 +65,25 @@ std::optional<Message> Refusal(Learner learner, const Source& source, const Lear
     // With noise tolerance, AQ settles conflicts itself, and fills unknown
     // values where each column has a known one.
     const bool tolerant = aq && options.table.learners.aqNoiseStrength != 0;
-    if (source.hasUnknowns() && !(tolerant && source.canFillUnknowns()))
+    if (data.hasUnknowns() && !(tolerant && CanFillUnknowns(data)))
         return Message{MessageKind::Error, StringText(msg::kHasUnknowns)};
-    if (noColumns || (withoutExamplesRefused && source.rows() < 1))
+    if (noColumns || (withoutExamplesRefused && data.rows() < 1))
         return Message{MessageKind::Error, StringText(msg::kTableErrorsLearn)};
     // The dataset knows its conflicts, so AQ never learns from a conflicting
     // table, whether or not the caller ran the consistency check.
-    if (aq && source.inconsistent() && !tolerant)
+    if (aq && data.inconsistent() && !tolerant)
         return Message{MessageKind::Warning, StringText(msg::kInconsistent)};
     // What would not read back as rule text is refused before learning; only
     // AQ writes negated conditions, and only when negation is allowed.
-    if (!CanWriteRulesOf(*source.schema, aq && options.table.allowNegation, sink))
+    if (!CanWriteRulesOf(data.schema(), aq && options.table.allowNegation, sink))
         return sink.shown.back();
     return std::nullopt;
 }
 
-Outcome<RuleModel> LearnModel(Learner learner, const Source& source, const LearnOptions& options, Progress* progress,
+Outcome<RuleModel> LearnModel(Learner learner, const Dataset& data, const LearnOptions& options, Progress* progress,
                               const LearnHooks& hooks, bool withoutExamplesRefused)
 {
-    if (std::optional<Message> refusal = Refusal(learner, source, options, withoutExamplesRefused))
+    if (std::optional<Message> refusal = Refusal(learner, data, options, withoutExamplesRefused))
         return Outcome<RuleModel>(std::move(*refusal));
     if (hooks.started)
         hooks.started();
@@ -124,26 +95,22 @@ Outcome<RuleModel> LearnModel(Learner learner, const Source& source, const Learn
         out.notes = std::move(collected.shown);
         return out;
     };
-    dTable copy;
-    if (!source.table)
-        copy = source.data->ToTable();
-    const dTable& table = source.table ? *source.table : copy;
     TableOptions settings = options.table;
     if (options.maxStar)
         settings.maxStar = *options.maxStar;
     RuleList rules;
     switch (learner) {
     case Learner::Aq:
-        rules = settings.learners.aqNoiseStrength != 0 ? LearnAqNoiseTolerant(table, settings, notes, progress)
-                                                       : LearnAq(table, settings, notes, progress);
+        rules = settings.learners.aqNoiseStrength != 0 ? LearnAqNoiseTolerant(data, settings, notes, progress)
+                                                       : LearnAq(data, settings, notes, progress);
         break;
     case Learner::Cn2:
-        rules = LearnCn2(table, settings, notes, progress);
+        rules = LearnCn2(data, settings, notes, progress);
         break;
     case Learner::Cn2Standard:
     case Learner::Cn2StandardUnordered:
     case Learner::Ripper: {
-        std::optional<RuleList> learned = LearnRules(learner, table, settings, progress);
+        std::optional<RuleList> learned = LearnRules(learner, data, settings, progress);
         if (!learned)
             return stopped();
         rules = std::move(*learned);
@@ -155,26 +122,18 @@ Outcome<RuleModel> LearnModel(Learner learner, const Source& source, const Learn
     // The learners beside AQ and CN2 prune their rules themselves.
     if ((learner == Learner::Aq || learner == Learner::Cn2) && options.table.absorption) {
         // Absorption is unordered for AQ; CN2's default rule is protected.
-        rules = Absorb(rules, table, learner == Learner::Cn2, progress);
+        // It compares rules with rules and takes only the columns of a table.
+        rules = Absorb(rules, data.schema().Shell(), learner == Learner::Cn2, progress);
         if (progress && progress->stopped())
             return stopped();
     }
     RuleModel model;
-    model.schema = source.schema;
-    model.unordered = UnorderedAsWritten(rules, source.schema->decision);
+    model.schema = data.sharedSchema();
+    model.unordered = UnorderedAsWritten(rules, data.decisionColumn());
     model.rules = std::move(rules);
     Outcome<RuleModel> out(std::move(model));
     out.notes = std::move(collected.shown);
     return out;
-}
-
-Outcome<RuleModel> LearnModel(Learner learner, const Dataset& data, const LearnOptions& options, Progress* progress,
-                              const LearnHooks& hooks, bool withoutExamplesRefused)
-{
-    Source source;
-    source.data = &data;
-    source.schema = data.sharedSchema();
-    return LearnModel(learner, source, options, progress, hooks, withoutExamplesRefused);
 }
 
 bool UnorderedFor(const RuleModel& model, const ClassifyOptions& options)
@@ -211,17 +170,6 @@ Outcome<RuleModel> Learn(Learner learner, const Dataset& data, const LearnOption
                          const LearnHooks& hooks)
 {
     return LearnModel(learner, data, options, progress, hooks, false);
-}
-
-Outcome<RuleModel> LearnFromTable(Learner learner, const dTable& table, const TableOptions& options,
-                                  Progress* progress, const LearnHooks& hooks)
-{
-    Source source;
-    source.table = &table;
-    source.schema = std::make_shared<const Schema>(Schema::Of(table));
-    LearnOptions learnOptions;
-    learnOptions.table = options;
-    return LearnModel(learner, source, learnOptions, progress, hooks, false);
 }
 
 Outcome<RuleModel> LearnAq(const Dataset& data, const LearnOptions& options, Progress* progress)

@@ -389,19 +389,18 @@ int EffectiveMaxStar(const TableOptions& options) { return options.maxStar < 1 ?
 void StoreLearnedRule(RuleList& rules, const int* complex, int decision, const CoverageIndex& index,
                       const TableOptions& options)
 {
-    const dTable& table = index.table();
-    const int columns = table.attributeCount;
+    const int columns = index.columns();
     std::vector<int> rule(complex, complex + columns);
     ExampleSet cover;
     index.Cover(rule.data(), cover);
     if (decision == 0)
-        decision = MajorityDecision(table, cover);
-    rule[static_cast<size_t>(table.decisionIndex)] = decision;
+        decision = MajorityDecision(index, cover);
+    rule[static_cast<size_t>(index.decisionColumn())] = decision;
     const int spread = cover.count();
     const int strength = cover.countAnd(index.decisionSet(decision));
     if (options.dropAfterGeneration)
         index.DropConditions(rule.data(), &cover);
-    rules.push_back(rule.data(), strength, spread, ConditionCount(rule.data(), columns, table.decisionIndex));
+    rules.push_back(rule.data(), strength, spread, ConditionCount(rule.data(), columns, index.decisionColumn()));
 }
 
 std::vector<int> ChooseStar(const std::vector<int>& pos, const std::vector<int>& neg, int maxStar, bool& stop)
@@ -437,21 +436,26 @@ std::vector<int> ChooseStar(const std::vector<int>& pos, const std::vector<int>&
     return star;
 }
 
-AqSearch::AqSearch(const dTable& table, const TableOptions& options)
-    : table_(table),
+AqSearch::AqSearch(const Dataset& data, const TableOptions& options)
+    : AqSearch(data, std::make_shared<const std::vector<int>>(data.RowCodes()), options)
+{
+}
+
+AqSearch::AqSearch(const Dataset& data, std::shared_ptr<const std::vector<int>> rows, const TableOptions& options)
+    : table_{rows, rows->data(), data.columns()},
       options_(options),
-      index_(table),
-      columns_(table.attributeCount),
-      decision_(table.decisionIndex),
-      examples_(table.exampleCount),
+      index_(data),
+      columns_(data.columns()),
+      decision_(data.decisionColumn()),
+      examples_(data.rows()),
       maxStar_(EffectiveMaxStar(options)),
-      star_(table.attributeCount),
+      star_(data.columns()),
       wideCounting_(WideCounting())
 {
     largestCode_.assign(static_cast<size_t>(columns_), 0);
     for (int k = 0; k < examples_; ++k)
         for (int a = 0; a < columns_; ++a)
-            largestCode_[static_cast<size_t>(a)] = std::max(largestCode_[static_cast<size_t>(a)], table.code(k, a));
+            largestCode_[static_cast<size_t>(a)] = std::max(largestCode_[static_cast<size_t>(a)], table_.row(k)[a]);
     positive_.assign(examples_, false);
     negative_.assign(examples_, false);
     uncovered_.assign(examples_, false);
@@ -1579,29 +1583,29 @@ bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& compl
     return true;
 }
 
-void DropInsignificantRules(RuleList& rules, const dTable& table, double confidence)
+void DropInsignificantRules(RuleList& rules, const Dataset& data, double confidence)
 {
     const double threshold = ChiSquareQuantile(confidence, 1);
-    const std::vector<int> classCounts = ClassCounts(table);
+    const std::vector<int> classCounts = ClassCounts(data);
     RuleList kept(rules.columns());
     for (int i = 0; i < rules.size(); ++i) {
-        const int decision = rules.row(i)[table.decisionIndex];
+        const int decision = rules.row(i)[data.decisionColumn()];
         const int ofDecision = decision > 0 && decision < static_cast<int>(classCounts.size())
                                    ? classCounts[static_cast<size_t>(decision)]
                                    : 0;
         const int strength = rules.strengths[static_cast<size_t>(i)];
         const int spread = rules.spreads[static_cast<size_t>(i)];
-        if (LikelihoodRatio({strength, spread - strength}, {ofDecision, table.exampleCount - ofDecision}) > threshold)
+        if (LikelihoodRatio({strength, spread - strength}, {ofDecision, data.rows() - ofDecision}) > threshold)
             kept.push_back(rules.row(i), strength, spread, rules.conditionCounts[static_cast<size_t>(i)]);
     }
     rules = std::move(kept);
 }
 
 // The rules as LearnAq returns them: through the noise filter when it is on.
-static RuleList Filtered(RuleList rules, const dTable& table, const TableOptions& options)
+static RuleList Filtered(RuleList rules, const Dataset& data, const TableOptions& options)
 {
     if (options.learners.aqRuleSignificance > 0)
-        DropInsignificantRules(rules, table, options.learners.aqRuleSignificance);
+        DropInsignificantRules(rules, data, options.learners.aqRuleSignificance);
     return rules;
 }
 
@@ -1654,25 +1658,26 @@ ConceptEnd LearnConcept(AqSearch& search, int decision, RuleList& rules, const T
 // atomic flag.
 class ConceptRun {
 public:
-    ConceptRun(const dTable& table, const TableOptions& options, Progress* progress)
-        : table_(table),
+    ConceptRun(const Dataset& data, const TableOptions& options, Progress* progress)
+        : table_(data),
+          rows_(std::make_shared<const std::vector<int>>(data.RowCodes())),
           options_(options),
           progress_(progress),
-          meter_(progress, table.exampleCount),
-          concepts_(std::max(table.decisionValueCount, 0)),
+          meter_(progress, data.rows()),
+          concepts_(std::max(data.decisionValueCount(), 0)),
           logs_(static_cast<size_t>(concepts_))
     {
         // The larger concepts first, so that the last to finish is a small one.
         std::vector<int> sizes(static_cast<size_t>(concepts_) + 1, 0);
-        for (int k = 0; k < table.exampleCount; ++k) {
-            const int j = table.code(k, table.decisionIndex);
+        for (int k = 0; k < data.rows(); ++k) {
+            const int j = data.code(k, data.decisionColumn());
             if (j >= 1 && j <= concepts_)
                 ++sizes[static_cast<size_t>(j)];
         }
         for (int c = 0; c < concepts_; ++c) {
             order_.push_back(c + 1);
             logs_[static_cast<size_t>(c)].positives = sizes[static_cast<size_t>(c) + 1];
-            logs_[static_cast<size_t>(c)].rules = RuleList(table.attributeCount);
+            logs_[static_cast<size_t>(c)].rules = RuleList(data.columns());
         }
         std::stable_sort(order_.begin(), order_.end(), [&sizes](int a, int b) {
             return sizes[static_cast<size_t>(a)] > sizes[static_cast<size_t>(b)];
@@ -1685,7 +1690,7 @@ public:
         const size_t threads = std::min<size_t>(static_cast<size_t>(WorkerThreads()), static_cast<size_t>(concepts_));
         ParallelFor(threads, [this](size_t) { Work(); });
 
-        RuleList rules(table_.attributeCount);
+        RuleList rules(table_.columns());
         if (outcome_ == Outcome::Stopped) {
             progress_->MarkStopped();
             return rules;
@@ -1775,7 +1780,7 @@ private:
                 return search;
             }
         }
-        return std::make_unique<AqSearch>(table_, options_);
+        return std::make_unique<AqSearch>(table_, rows_, options_);
     }
 
     void Work()
@@ -1893,7 +1898,8 @@ private:
         stop_.store(true, std::memory_order_relaxed);
     }
 
-    const dTable& table_;
+    const Dataset& table_;
+    const std::shared_ptr<const std::vector<int>> rows_;  // its codes row after row, for every search
     const TableOptions& options_;
     Progress* progress_;
     ProgressMeter meter_;
@@ -1921,22 +1927,22 @@ private:
 
 }  // namespace
 
-RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress)
+RuleList LearnAq(const Dataset& data, const TableOptions& options, MessageSink& sink, Progress* progress)
 {
-    RuleList rules(table.attributeCount);
-    if (table.attributeCount <= 0 || table.exampleCount <= 0)
+    RuleList rules(data.columns());
+    if (data.columns() <= 0 || data.rows() <= 0)
         return rules;
-    const int concepts = std::max(table.decisionValueCount, 0);
+    const int concepts = std::max(data.decisionValueCount(), 0);
     if (concepts > 1 && WorkerThreads() > 1)
-        return ConceptRun(table, options, progress).Run(sink);
+        return ConceptRun(data, options, progress).Run(sink);
 
-    ProgressMeter meter(progress, table.exampleCount);
-    const auto stop = [&table, progress]() {
+    ProgressMeter meter(progress, data.rows());
+    const auto stop = [&data, progress]() {
         if (progress)
             progress->MarkStopped();
-        return RuleList(table.attributeCount);
+        return RuleList(data.columns());
     };
-    AqSearch search(table, options);
+    AqSearch search(data, options);
     search.setProgress(progress);
     // Work done: the positive examples covered, concept after concept.
     std::int64_t doneBefore = 0;
@@ -1953,12 +1959,12 @@ RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& 
             return stop();
         if (end == ConceptEnd::Endless) {
             sink.warning(StringText(msg::kEndlessLoop));
-            return Filtered(std::move(rules), table, options);
+            return Filtered(std::move(rules), data, options);
         }
         doneBefore += static_cast<std::int64_t>(search.index().decisionSet(decision).count());
     }
     meter.Finish();
-    return Filtered(std::move(rules), table, options);
+    return Filtered(std::move(rules), data, options);
 }
 
 }  // namespace veltrane

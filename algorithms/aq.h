@@ -2,13 +2,14 @@
 // star search that specialises complexes against negative examples.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/model/coded.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/progress.h"
-#include "veltrane/model/table.h"
 #include "veltrane/model/table_options.h"
 
 namespace veltrane {
@@ -43,7 +44,10 @@ std::vector<int> ChooseStar(const std::vector<int>& pos, const std::vector<int>&
 /// steps are public so that each can be checked on its own.
 class AqSearch {
 public:
-    AqSearch(const dTable& table, const TableOptions& options);
+    AqSearch(const Dataset& data, const TableOptions& options);
+    /// The same search reading data's codes row after row from rows
+    /// (data.RowCodes(), shared by the searches of one run).
+    AqSearch(const Dataset& data, std::shared_ptr<const std::vector<int>> rows, const TableOptions& options);
 
     const CoverageIndex& index() const { return index_; }
     int maxStar() const { return maxStar_; }
@@ -247,7 +251,14 @@ private:
     std::vector<char> columnUnknown_;  // the column holds an unknown value
     ExampleSet zero_;
 
-    const dTable& table_;
+    // The codes row after row: the search compares whole examples.
+    struct RowCodes {
+        std::shared_ptr<const std::vector<int>> codes;
+        const int* first = nullptr;
+        int columns = 0;
+        const int* row(int k) const { return first + static_cast<size_t>(k) * static_cast<size_t>(columns); }
+    };
+    const RowCodes table_;
     TableOptions options_;
     CoverageIndex index_;
     int columns_ = 0;
@@ -280,7 +291,7 @@ private:
 /// AQ's noise filter: removes every rule whose likelihood-ratio test (the
 /// examples it covers, of its decision or not, against the same split of
 /// the whole table) does not exceed the chi-square value of confidence.
-void DropInsignificantRules(RuleList& rules, const dTable& table, double confidence);
+void DropInsignificantRules(RuleList& rules, const Dataset& data, double confidence);
 
 /// The AQ procedure: the rules of every decision in ascending decision code,
 /// with strengths and spreads. An endless specialisation loop stops the
@@ -288,6 +299,6 @@ void DropInsignificantRules(RuleList& rules, const dTable& table, double confide
 /// With options.learners.aqRuleSignificance above 0 the rules then pass
 /// DropInsignificantRules. progress hears "concept c of C" with the examples
 /// covered so far; a stopped run returns no rules and marks progress stopped.
-RuleList LearnAq(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress = nullptr);
+RuleList LearnAq(const Dataset& data, const TableOptions& options, MessageSink& sink, Progress* progress = nullptr);
 
 }  // namespace veltrane

@@ -15,22 +15,24 @@ namespace veltrane {
 namespace {
 
 // The conditions of an example as a key: every column but the decision.
-std::string_view ConditionKey(const dTable& table, int k, std::vector<int>& scratch)
+std::string_view ConditionKey(const Dataset& data, int k, std::vector<int>& scratch)
 {
-    scratch.assign(table.row(k), table.row(k) + table.attributeCount);
-    scratch[static_cast<size_t>(table.decisionIndex)] = 0;
+    scratch.resize(static_cast<size_t>(data.columns()));
+    for (int c = 0; c < data.columns(); ++c)
+        scratch[static_cast<size_t>(c)] = data.code(k, c);
+    scratch[static_cast<size_t>(data.decisionColumn())] = 0;
     return {reinterpret_cast<const char*>(scratch.data()), scratch.size() * sizeof(int)};
 }
 
-// Rules (learned on a part of table) with strengths and spreads over table.
-RuleList Recounted(const RuleList& rules, const dTable& table, const CoverageIndex& index)
+// Rules (learned on a part of the data) with strengths and spreads over the examples of index.
+RuleList Recounted(const RuleList& rules, const CoverageIndex& index)
 {
     RuleList out(rules.columns());
     ExampleSet cover;
     for (int i = 0; i < rules.size(); ++i) {
         const int* rule = rules.row(i);
         index.Cover(rule, cover);
-        out.push_back(rule, cover.countAnd(index.decisionSet(rule[table.decisionIndex])), cover.count(),
+        out.push_back(rule, cover.countAnd(index.decisionSet(rule[index.decisionColumn()])), cover.count(),
                       rules.conditionCounts[static_cast<size_t>(i)]);
     }
     return out;
@@ -38,21 +40,21 @@ RuleList Recounted(const RuleList& rules, const dTable& table, const CoverageInd
 
 }  // namespace
 
-std::vector<int> ExamplesWithoutConflicts(const dTable& table)
+std::vector<int> ExamplesWithoutConflicts(const Dataset& data)
 {
-    const int decision = table.decisionIndex;
+    const int decision = data.decisionColumn();
     // Per group of identical conditions: its examples' decisions, counted.
     std::unordered_map<std::string, int> groupOf;
-    std::vector<int> group(static_cast<size_t>(table.exampleCount));
+    std::vector<int> group(static_cast<size_t>(data.rows()));
     std::vector<std::vector<int>> counts;
     std::vector<int> scratch;
-    for (int k = 0; k < table.exampleCount; ++k) {
+    for (int k = 0; k < data.rows(); ++k) {
         const auto [it, added] =
-            groupOf.try_emplace(std::string(ConditionKey(table, k, scratch)), static_cast<int>(counts.size()));
+            groupOf.try_emplace(std::string(ConditionKey(data, k, scratch)), static_cast<int>(counts.size()));
         if (added)
             counts.emplace_back();
         std::vector<int>& c = counts[static_cast<size_t>(it->second)];
-        const int d = std::max(table.code(k, decision), 0);
+        const int d = std::max(data.code(k, decision), 0);
         if (static_cast<int>(c.size()) <= d)
             c.resize(static_cast<size_t>(d) + 1, 0);
         ++c[static_cast<size_t>(d)];
@@ -60,26 +62,26 @@ std::vector<int> ExamplesWithoutConflicts(const dTable& table)
     }
     // The decision each group keeps: the most frequent, the first met among equals.
     std::vector<int> keep(counts.size(), -1);
-    for (int k = 0; k < table.exampleCount; ++k) {
+    for (int k = 0; k < data.rows(); ++k) {
         const size_t g = static_cast<size_t>(group[static_cast<size_t>(k)]);
-        const int d = std::max(table.code(k, decision), 0);
+        const int d = std::max(data.code(k, decision), 0);
         if (keep[g] < 0 || counts[g][static_cast<size_t>(d)] > counts[g][static_cast<size_t>(keep[g])])
             keep[g] = d;
     }
     std::vector<int> rows;
-    for (int k = 0; k < table.exampleCount; ++k)
-        if (std::max(table.code(k, decision), 0) == keep[static_cast<size_t>(group[static_cast<size_t>(k)])])
+    for (int k = 0; k < data.rows(); ++k)
+        if (std::max(data.code(k, decision), 0) == keep[static_cast<size_t>(group[static_cast<size_t>(k)])])
             rows.push_back(k);
     return rows;
 }
 
-std::vector<int> NoiseExamples(const dTable& table, const std::vector<int>& rows, const RuleList& rules,
+std::vector<int> NoiseExamples(const Dataset& data, const std::vector<int>& rows, const RuleList& rules,
                                int minStrength)
 {
-    const CoverageIndex index(table);
-    const int decision = table.decisionIndex;
+    const CoverageIndex index(data);
+    const int decision = data.decisionColumn();
     // The examples that some rule of its own decision with the strength covers.
-    ExampleSet explained(table.exampleCount);
+    ExampleSet explained(data.rows());
     ExampleSet cover;
     for (int i = 0; i < rules.size(); ++i) {
         if (rules.strengths[static_cast<size_t>(i)] < minStrength)
@@ -127,7 +129,7 @@ constexpr int kStarWidenings = 3;
 // kStarWidenings times: rules cut short leave whole classes without a rule
 // (on diabetes two folds of ten erred on 86 and 97 percent of their
 // examples). Only the last attempt's messages reach sink.
-RuleList LearnAqWidening(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress)
+RuleList LearnAqWidening(const Dataset& data, const TableOptions& options, MessageSink& sink, Progress* progress)
 {
     TableOptions widened = options;
     const std::string& loop = StringText(msg::kEndlessLoop);
@@ -136,7 +138,7 @@ RuleList LearnAqWidening(const dTable& table, const TableOptions& options, Messa
     for (int attempt = 0; attempt <= kStarWidenings; ++attempt) {
         heard.shown.clear();
         widened.maxStar = EffectiveMaxStar(widened) * (attempt > 0 ? 2 : 1);
-        rules = LearnAq(table, widened, heard, progress);
+        rules = LearnAq(data, widened, heard, progress);
         if ((progress && progress->stopped()) ||
             std::none_of(heard.shown.begin(), heard.shown.end(),
                          [&loop](const RecordingSink::Entry& e) { return e.text == loop; }))
@@ -149,20 +151,19 @@ RuleList LearnAqWidening(const dTable& table, const TableOptions& options, Messa
 
 // AQ learns from part, and again from part without the examples no rule of
 // minStrength explains. Empty rules and stopped set when progress stops.
-RuleList LearnTwice(dTable& part, int minStrength, const TableOptions& options, MessageSink& sink,
+RuleList LearnTwice(const Dataset& part, int minStrength, const TableOptions& options, MessageSink& sink,
                     Progress* progress, bool& stopped)
 {
     RuleList first = LearnAqWidening(part, options, sink, progress);
     stopped = progress && progress->stopped();
     if (stopped || minStrength <= 0)
         return first;
-    const std::vector<int> noise = NoiseExamples(part, AllRows(part.exampleCount), first, minStrength);
+    const std::vector<int> noise = NoiseExamples(part, AllRows(part.rows()), first, minStrength);
     // A strength above every rule's would set aside the whole table and
     // leave no rule at all: the first rules stay then.
-    if (noise.empty() || static_cast<int>(noise.size()) == part.exampleCount)
+    if (noise.empty() || static_cast<int>(noise.size()) == part.rows())
         return first;
-    dTable clean = SubTableOf(part, AllBut(part.exampleCount, noise));
-    clean.inconsistent = false;
+    const Dataset clean = part.Rows(AllBut(part.rows(), noise), Dataset::Facts::clean);
     RuleList rules = LearnAqWidening(clean, options, sink, progress);
     stopped = progress && progress->stopped();
     return rules;
@@ -170,19 +171,20 @@ RuleList LearnTwice(dTable& part, int minStrength, const TableOptions& options, 
 
 }  // namespace
 
-int HeldOutErrors(const dTable& table, const std::vector<int>& heldOut, const RuleList& rules)
+int HeldOutErrors(const Dataset& data, const std::vector<int>& heldOut, const RuleList& rules)
 {
-    const CoverageIndex index(table);
-    const int decision = table.decisionIndex;
-    std::vector<float> best(static_cast<size_t>(table.exampleCount), 0.0f);
-    std::vector<int> vote(static_cast<size_t>(table.exampleCount), 0);
-    ExampleSet held(table.exampleCount);
+    const CoverageIndex index(data);
+    const int decision = data.decisionColumn();
+    const int examples = data.rows();
+    std::vector<float> best(static_cast<size_t>(examples), 0.0f);
+    std::vector<int> vote(static_cast<size_t>(examples), 0);
+    ExampleSet held(examples);
     for (int k : heldOut)
         held.set(k);
     // Votes by specificity x strength, per decision; the totals kept per example.
     const int classes = std::max(index.valueCount(decision), 0);
-    std::vector<float> totals(static_cast<size_t>(table.exampleCount) * (static_cast<size_t>(classes) + 1), 0.0f);
-    std::vector<int> firstRule(static_cast<size_t>(table.exampleCount) * (static_cast<size_t>(classes) + 1), -1);
+    std::vector<float> totals(static_cast<size_t>(examples) * (static_cast<size_t>(classes) + 1), 0.0f);
+    std::vector<int> firstRule(static_cast<size_t>(examples) * (static_cast<size_t>(classes) + 1), -1);
     ExampleSet cover;
     std::vector<int> members;
     for (int i = 0; i < rules.size(); ++i) {
@@ -215,23 +217,23 @@ int HeldOutErrors(const dTable& table, const std::vector<int>& heldOut, const Ru
                  firstRule[base + static_cast<size_t>(d)] < firstRule[base + static_cast<size_t>(winner)]))
                 winner = d;
         }
-        errors += winner != table.code(k, decision);
+        errors += winner != data.code(k, decision);
     }
     return errors;
 }
 
-int ChooseNoiseStrength(const dTable& table, const TableOptions& options, Progress* progress)
+int ChooseNoiseStrength(const Dataset& data, const TableOptions& options, Progress* progress)
 {
-    if (table.exampleCount < 6)
+    if (data.rows() < 6)
         return 0;
-    const std::vector<FoldRows> folds = MakeFolds(table, FoldScheme::Stratified, 3, 0,
+    const std::vector<FoldRows> folds = MakeFolds(data.ToTable(), FoldScheme::Stratified, 3, 0,
                                                   static_cast<std::uint32_t>(options.learners.aqNoiseSeed));
-    dTable grow = SubTableOf(table, folds[0].training);
+    const Dataset grow = data.Rows(folds[0].training, Dataset::Facts::ofSource);
     // The held-out examples as rows of a table that holds both parts, so
     // that the grown rules' codes apply to them.
     std::vector<int> both = folds[0].training;
     both.insert(both.end(), folds[0].testing.begin(), folds[0].testing.end());
-    const dTable joined = SubTableOf(table, both);
+    const Dataset joined = data.Rows(both, Dataset::Facts::ofSource);
     std::vector<int> heldOut;
     for (size_t i = folds[0].training.size(); i < both.size(); ++i)
         heldOut.push_back(static_cast<int>(i));
@@ -247,15 +249,14 @@ int ChooseNoiseStrength(const dTable& table, const TableOptions& options, Progre
         strongest = std::max(strongest, s);
     std::vector<int> previous;
     for (int k = 2; k <= strongest; k = std::max(k + 1, k * 3 / 2)) {
-        const std::vector<int> noise = NoiseExamples(grow, AllRows(grow.exampleCount), first, k);
+        const std::vector<int> noise = NoiseExamples(grow, AllRows(grow.rows()), first, k);
         if (noise == previous)
             continue;
         // Setting aside more than half of the examples is no longer noise.
-        if (2 * noise.size() > static_cast<size_t>(grow.exampleCount))
+        if (2 * noise.size() > static_cast<size_t>(grow.rows()))
             break;
         previous = noise;
-        dTable clean = SubTableOf(grow, AllBut(grow.exampleCount, noise));
-        clean.inconsistent = false;
+        const Dataset clean = grow.Rows(AllBut(grow.rows(), noise), Dataset::Facts::clean);
         const RuleList rules = LearnAqWidening(clean, options, quiet, progress);
         if (progress && progress->stopped())
             return 0;
@@ -272,53 +273,53 @@ int ChooseNoiseStrength(const dTable& table, const TableOptions& options, Progre
     return best;
 }
 
-bool CanFillUnknowns(const dTable& table)
+bool CanFillUnknowns(const Dataset& data)
 {
-    for (int a = 0; a < table.attributeCount; ++a) {
-        if (a == table.decisionIndex)
+    for (int a = 0; a < data.columns(); ++a) {
+        if (a == data.decisionColumn())
             continue;
         bool unknown = false, known = false;
-        for (int k = 0; k < table.exampleCount && !(unknown && known); ++k)
-            (table.code(k, a) == 0 ? unknown : known) = true;
+        for (int k = 0; k < data.rows() && !(unknown && known); ++k)
+            (data.code(k, a) == 0 ? unknown : known) = true;
         if (unknown && !known)
             return false;
     }
     return true;
 }
 
-RuleList LearnAqNoiseTolerant(const dTable& table, const TableOptions& options, MessageSink& sink,
+RuleList LearnAqNoiseTolerant(const Dataset& data, const TableOptions& options, MessageSink& sink,
                               Progress* progress)
 {
     // AQ needs every value known: the examples of unknown decision are left
-    // out and every other unknown value takes its column's most frequent one.
-    dTable filled;
-    if (table.hasUnknowns) {
+    // out and every other unknown value takes its column's most frequent one
+    // (the filling works on a table).
+    Dataset filled;
+    if (data.hasUnknowns()) {
         std::vector<int> decided;
-        for (int k = 0; k < table.exampleCount; ++k)
-            if (table.code(k, table.decisionIndex) > 0)
+        for (int k = 0; k < data.rows(); ++k)
+            if (data.code(k, data.decisionColumn()) > 0)
                 decided.push_back(k);
-        const dTable known = SubTableOf(table, decided);
+        const dTable known = data.Rows(decided, Dataset::Facts::ofSource).ToTable();
+        dTable replaced;
         RecordingSink quiet;
-        if (!ReplaceUnknowns(known, quiet, filled, progress))
-            filled = known;
+        const bool done = ReplaceUnknowns(known, quiet, replaced, progress);
         if (progress && progress->stopped())
-            return RuleList(table.attributeCount);
-        filled.hasUnknowns = false;
+            return RuleList(data.columns());
+        filled = Dataset::FromTable(done ? replaced : known, Dataset::Facts::ofSource);
     }
-    const dTable& source = table.hasUnknowns ? filled : table;
-    dTable part = SubTableOf(source, ExamplesWithoutConflicts(source));
-    part.inconsistent = false;
+    const Dataset& source = data.hasUnknowns() ? filled : data;
+    const Dataset part = source.Rows(ExamplesWithoutConflicts(source), Dataset::Facts::clean);
     int minStrength = options.learners.aqNoiseStrength;
     if (minStrength < 0)
         minStrength = ChooseNoiseStrength(part, options, progress);
     if (progress && progress->stopped())
-        return RuleList(table.attributeCount);
+        return RuleList(data.columns());
     bool stopped = false;
     const RuleList rules = LearnTwice(part, minStrength, options, sink, progress, stopped);
     if (stopped)
-        return RuleList(table.attributeCount);
-    const CoverageIndex index(table);
-    return Recounted(rules, table, index);
+        return RuleList(data.columns());
+    const CoverageIndex index(data);
+    return Recounted(rules, index);
 }
 
 }  // namespace veltrane

@@ -23,23 +23,26 @@ uint64_t Mix(int column, int value)
     return x ^ (x >> 31);
 }
 
-int LargestDecisionCode(const dTable& table)
+int LargestDecisionCode(const Dataset& data)
 {
+    if (data.empty())
+        return 0;
+    const int decision = data.decisionColumn();
     int largest = 0;
-    if (table.decisionIndex >= 0 && table.decisionIndex < static_cast<int>(table.valueLists.size()))
-        largest = table.valueLists[static_cast<size_t>(table.decisionIndex)].size();
-    for (int k = 0; k < table.exampleCount; ++k)
-        largest = std::max(largest, table.code(k, table.decisionIndex));
+    if (decision >= 0 && decision < static_cast<int>(data.schema().values.size()))
+        largest = data.schema().values[static_cast<size_t>(decision)].size();
+    for (int k = 0; k < data.rows(); ++k)
+        largest = std::max(largest, data.code(k, decision));
     return largest;
 }
 
 }  // namespace
 
-std::vector<int> ClassCounts(const dTable& table)
+std::vector<int> ClassCounts(const Dataset& data)
 {
-    std::vector<int> counts(static_cast<size_t>(LargestDecisionCode(table)) + 1, 0);
-    for (int k = 0; k < table.exampleCount; ++k)
-        ++counts[static_cast<size_t>(std::max(table.code(k, table.decisionIndex), 0))];
+    std::vector<int> counts(static_cast<size_t>(LargestDecisionCode(data)) + 1, 0);
+    for (int k = 0; k < data.rows(); ++k)
+        ++counts[static_cast<size_t>(std::max(data.code(k, data.decisionColumn()), 0))];
     counts[0] = 0;
     return counts;
 }
@@ -81,18 +84,18 @@ namespace {
 
 // (code, count) pairs in ascending code order of the decisions of the
 // examples that complex covers, restricted to active ones when given.
-std::vector<std::pair<int, int>> CountDecisions(const dTable& table, const int* complex,
+std::vector<std::pair<int, int>> CountDecisions(const Dataset& data, const int* complex,
                                                 const std::vector<char>* active, int& n)
 {
-    std::vector<int> counts(static_cast<size_t>(LargestDecisionCode(table)) + 1, 0);
+    std::vector<int> counts(static_cast<size_t>(LargestDecisionCode(data)) + 1, 0);
     n = 0;
-    for (int k = 0; k < table.exampleCount; ++k) {
+    for (int k = 0; k < data.rows(); ++k) {
         if (active && !(*active)[static_cast<size_t>(k)])
             continue;
-        if (!Covers(complex, table.row(k), table.attributeCount, table.decisionIndex))
+        if (!Covers(complex, data.row(k).data(), data.columns(), data.decisionColumn()))
             continue;
         ++n;
-        const int j = table.code(k, table.decisionIndex);
+        const int j = data.code(k, data.decisionColumn());
         if (j > 0)
             ++counts[static_cast<size_t>(j)];
     }
@@ -105,32 +108,32 @@ std::vector<std::pair<int, int>> CountDecisions(const dTable& table, const int* 
 
 }  // namespace
 
-double Entropy(const dTable& table, const int* complex, const std::vector<char>& active)
+double Entropy(const Dataset& data, const int* complex, const std::vector<char>& active)
 {
     int n = 0;
-    auto pairs = CountDecisions(table, complex, &active, n);
+    auto pairs = CountDecisions(data, complex, &active, n);
     return EntropyOfCounts(pairs, n);
 }
 
-double Significance(const dTable& table, const int* complex, const std::vector<int>& classCounts)
+double Significance(const Dataset& data, const int* complex, const std::vector<int>& classCounts)
 {
     int n = 0;
-    auto pairs = CountDecisions(table, complex, nullptr, n);
-    return SignificanceOfCounts(pairs, n, classCounts, table.exampleCount);
+    auto pairs = CountDecisions(data, complex, nullptr, n);
+    return SignificanceOfCounts(pairs, n, classCounts, data.rows());
 }
 
-int MajorityDecision(const dTable& table, const ExampleSet& selection)
+int MajorityDecision(const CoverageIndex& index, const ExampleSet& selection)
 {
-    // Sized by the decision's value list and grown for a code beyond it, so
-    // that a small selection costs no pass over the table.
+    // Sized by the decision's largest code and grown for a code beyond it.
+    const int decision = index.decisionColumn();
     size_t size = 1;
-    if (table.decisionIndex >= 0 && table.decisionIndex < static_cast<int>(table.valueLists.size()))
-        size += static_cast<size_t>(table.valueLists[static_cast<size_t>(table.decisionIndex)].size());
+    if (decision >= 0 && decision < index.columns())
+        size += static_cast<size_t>(index.valueCount(decision));
     std::vector<int> counts(size, 0);
     int result = 0;
     int largest = 0;
     for (int k = selection.next(0); k >= 0; k = selection.next(k + 1)) {
-        const int j = table.code(k, table.decisionIndex);
+        const int j = index.code(k, decision);
         if (j <= 0)
             continue;
         if (static_cast<size_t>(j) >= counts.size())
@@ -230,16 +233,15 @@ std::vector<int> ChooseBeam(const std::vector<double>& entropy, const std::vecto
     return beam;
 }
 
-Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
-    : table_(table),
-      options_(options),
-      index_(table),
-      columns_(table.attributeCount),
-      decision_(table.decisionIndex),
-      examples_(table.exampleCount),
+Cn2Search::Cn2Search(const Dataset& data, const TableOptions& options)
+    : options_(options),
+      index_(data),
+      columns_(data.columns()),
+      decision_(data.decisionColumn()),
+      examples_(data.rows()),
       maxStar_(EffectiveMaxStar(options)),
-      stored_(table.attributeCount),
-      beam_(table.attributeCount)
+      stored_(data.columns()),
+      beam_(data.columns())
 {
     // Kept count tables take at most eight times the table's own size, within 64 MB.
     cacheLimit_ = std::min<size_t>(size_t(64) << 20,
@@ -247,15 +249,15 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
                                                                          static_cast<size_t>(std::max(columns_, 1))));
     // 64-bit: the cap overflows an int already at a few thousand examples.
     cap_ = std::int64_t(3) * columns_ * std::int64_t(examples_) * std::int64_t(examples_);
-    classCounts_ = ClassCounts(table);
+    classCounts_ = ClassCounts(data);
     active_.assign(static_cast<size_t>(examples_), 1);
     activeCount_ = examples_;
+    columnCodes_.resize(static_cast<size_t>(columns_));
     std::vector<int> largestCode(static_cast<size_t>(columns_), 0);
-    for (int a = 0; a < columns_ && a < static_cast<int>(table.valueLists.size()); ++a)
-        largestCode[static_cast<size_t>(a)] = table.valueLists[static_cast<size_t>(a)].size();
-    for (int k = 0; k < examples_; ++k)
-        for (int a = 0; a < columns_; ++a)
-            largestCode[static_cast<size_t>(a)] = std::max(largestCode[static_cast<size_t>(a)], table.code(k, a));
+    for (int a = 0; a < columns_; ++a) {
+        columnCodes_[static_cast<size_t>(a)] = index_.columnCodes(a);
+        largestCode[static_cast<size_t>(a)] = index_.valueCount(a);
+    }
     int largest = 0;
     wantedStart_.assign(static_cast<size_t>(columns_) + 1, 0);
     for (int a = 0; a < columns_; ++a) {
@@ -264,7 +266,6 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
     }
     valueWanted_.assign(static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]), 0);
 
-    index_.BuildColumnCodes();
     slots_ = 2 * static_cast<int>(classCounts_.size());
     largestValue_ = largest;
     // The terms of small counts are worked out once: the same expressions,
@@ -289,31 +290,37 @@ Cn2Search::Cn2Search(const dTable& table, const TableOptions& options)
         }
     baseCounts_.assign(static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]) * static_cast<size_t>(slots_), 0);
     key_.resize(static_cast<size_t>(examples_));
-    for (int k = 0; k < examples_; ++k) {
-        const int* row = table_.row(k);
-        key_[static_cast<size_t>(k)] = 2 * std::max(row[decision_], 0) + 1;
-        for (int a = 0; a < columns_; ++a)
-            ++baseCounts_[static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0)) *
-                              static_cast<size_t>(slots_) +
-                          static_cast<size_t>(key_[static_cast<size_t>(k)])];
+    for (int k = 0; k < examples_; ++k)
+        key_[static_cast<size_t>(k)] = 2 * std::max(Code(k, decision_), 0) + 1;
+    for (int a = 0; a < columns_; ++a) {
+        const int* codes = columnCodes_[static_cast<size_t>(a)];
+        int* counts = baseCounts_.data() + static_cast<size_t>(wantedStart_[static_cast<size_t>(a)]) * static_cast<size_t>(slots_);
+        for (int k = 0; k < examples_; ++k)
+            ++counts[static_cast<size_t>(std::max(codes[k], 0)) * static_cast<size_t>(slots_) +
+                     static_cast<size_t>(key_[static_cast<size_t>(k)])];
     }
     deactivatedAt_.assign(static_cast<size_t>(examples_), std::numeric_limits<int>::max());
     // Small codes are also kept a byte each, row by row for the counting
     // passes and column by column for thinning covers.
     if (largest < 256 && columns_ > 0) {
-        smallCodes_.resize(static_cast<size_t>(examples_) * static_cast<size_t>(columns_));
-        uint8_t* out = smallCodes_.data();
-        for (int k = 0; k < examples_; ++k) {
-            const int* row = table_.row(k);
-            for (int a = 0; a < columns_; ++a)
-                *out++ = static_cast<uint8_t>(std::max(row[a], 0));
-        }
-        columnBytes_.resize(smallCodes_.size());
-        out = columnBytes_.data();
+        columnBytes_.resize(static_cast<size_t>(examples_) * static_cast<size_t>(columns_));
+        uint8_t* out = columnBytes_.data();
         for (int a = 0; a < columns_; ++a) {
-            const int* codes = index_.columnCodes(a);
+            const int* codes = columnCodes_[static_cast<size_t>(a)];
             for (int k = 0; k < examples_; ++k)
                 *out++ = static_cast<uint8_t>(std::max(codes[k], 0));
+        }
+        // Rows in blocks, so that the columns read stay in cache.
+        smallCodes_.resize(columnBytes_.size());
+        const size_t columns = static_cast<size_t>(columns_);
+        constexpr int kBlock = 4096;
+        for (int k0 = 0; k0 < examples_; k0 += kBlock) {
+            const int k1 = std::min(examples_, k0 + kBlock);
+            for (size_t a = 0; a < columns; ++a) {
+                const uint8_t* codes = columnBytes_.data() + a * static_cast<size_t>(examples_);
+                for (int k = k0; k < k1; ++k)
+                    smallCodes_[static_cast<size_t>(k) * columns + a] = codes[k];
+            }
         }
     }
     // With few values in all, the counts of every pair of selectors are kept
@@ -350,16 +357,16 @@ void Cn2Search::Deactivate(const ExampleSet& covered)
             deactivatedAt_[static_cast<size_t>(k)] = static_cast<int>(deactivated_.size());
             deactivated_.push_back(k);
             // The example moves from its decision's active slot to the other one.
-            const int* row = table_.row(k);
             const int activeSlot = key_[static_cast<size_t>(k)]--;
             for (int a = 0; a < columns_; ++a) {
-                const size_t selector = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + std::max(row[a], 0));
+                const int v = std::max(Code(k, a), 0);
+                const size_t selector = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + v);
                 int* cell = baseCounts_.data() + selector * static_cast<size_t>(slots_);
                 --cell[activeSlot];
                 ++cell[activeSlot - 1];
                 // The column's order of values may change when its value's first active example goes.
                 if (!firstActive_.empty() && firstActive_[selector] == k)
-                    moved_.emplace_back(a, std::max(row[a], 0));
+                    moved_.emplace_back(a, v);
                 if (!rootDirty_.empty())
                     if (!rootDirty_[selector]) {
                         rootDirty_[selector] = 1;
@@ -666,9 +673,9 @@ void Cn2Search::SetBeam(const ComplexList& beam)
     members_.assign(static_cast<size_t>(beam.size()), Member{});
     for (int i = 0; i < beam.size(); ++i) {
         Member& m = members_[static_cast<size_t>(i)];
-        for (int k = 0; k < examples_; ++k)
-            if (Covers(beam.row(i), table_.row(k), columns_, decision_))
-                m.cover.push_back(k);
+        ExampleSet cover;
+        index_.Cover(beam.row(i), cover);
+        cover.appendTo(m.cover);
         m.hash = HashOf(beam.row(i));
         m.conditions = ConditionCount(beam.row(i), columns_, decision_);
         MemberFigures(m);
@@ -852,9 +859,8 @@ void Cn2Search::SyncPairRows(const int* complex)
             for (int c = 0; c < columns; ++c)
                 at(static_cast<size_t>(start[c]) + row[c]);
         } else {
-            const int* row = table_.row(k);
             for (int c = 0; c < columns; ++c)
-                at(static_cast<size_t>(start[c] + std::max(row[c], 0)));
+                at(static_cast<size_t>(start[c] + std::max(Code(k, c), 0)));
         }
     };
     std::int64_t& synced = pairSynced_[b];
@@ -1012,9 +1018,8 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
                     }
                     return;
                 }
-                const int* row = table_.row(k);
                 for (int c = 0; c < columns; ++c) {
-                    const size_t selector = static_cast<size_t>(start[c] + std::max(row[c], 0));
+                    const size_t selector = static_cast<size_t>(start[c] + std::max(Code(k, c), 0));
                     int* cell = cells + selector * slots;
                     ++cell[0];
                     --cell[1];
@@ -1067,10 +1072,9 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
                 }
             } else {
                 for (int k : covered) {
-                    const int* row = table_.row(k);
                     int* cells = table + key[k];
                     for (int c = 0; c < columns; ++c)
-                        ++cells[static_cast<size_t>(start[c] + std::max(row[c], 0)) * slots];
+                        ++cells[static_cast<size_t>(start[c] + std::max(Code(k, c), 0)) * slots];
                 }
             }
         }
@@ -1080,11 +1084,6 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
         sc.counts.assign(static_cast<size_t>(largestValue_ + 1) * slots, 0);
         sc.seen.assign(static_cast<size_t>(largestValue_ + 1), 0);
     }
-    std::vector<const int*>& coverRows = sc.coverRows;
-    coverRows.clear();
-    if (!kept && !whole)
-        for (int k : covered)
-            coverRows.push_back(table_.row(k));
     // Figures kept with the counts: below the empty complex, and with a kept table.
     Figures* known = nullptr;
     char* knownDirty = nullptr;
@@ -1131,14 +1130,22 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
             char* seen = sc.seen.data();
             sc.touched.clear();
             // The rows of a small cover stay in cache from one column to the next.
-            for (size_t i = 0; i < coverRows.size(); ++i) {
-                const int k = covered[i];
-                const int v = std::max(coverRows[i][a], 0);
+            const auto countValue = [&](int k, int v) {
                 if (!seen[v]) {
                     seen[v] = 1;
                     sc.touched.push_back(v);
                 }
                 ++cells[static_cast<size_t>(v) * slots + static_cast<size_t>(key[k])];
+            };
+            if (!smallCodes_.empty()) {
+                const uint8_t* codes = smallCodes_.data() + a;
+                const size_t stride = static_cast<size_t>(columns_);
+                for (int k : covered)
+                    countValue(k, codes[static_cast<size_t>(k) * stride]);
+            } else {
+                const int* codes = columnCodes_[static_cast<size_t>(a)];
+                for (int k : covered)
+                    countValue(k, std::max(codes[k], 0));
             }
         }
         // One candidate that covers some example.
@@ -1648,33 +1655,35 @@ bool Cn2Search::CannotImprove(double bestSignificance)
     return true;
 }
 
-RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink&, Progress* progress)
+RuleList LearnCn2(const Dataset& data, const TableOptions& options, MessageSink&, Progress* progress)
 {
-    RuleList rules(table.attributeCount);
-    // A table without examples (a split's empty part) still gets its default
-    // rule, whose decision is then unknown.
-    if (table.attributeCount <= 0 || table.exampleCount < 0)
+    const int columns = data.columns();
+    const int examples = data.rows();
+    RuleList rules(columns);
+    // A dataset without examples (a split's empty part) still gets its
+    // default rule, whose decision is then unknown.
+    if (columns <= 0)
         return rules;
-    const auto stop = [&table, progress]() {
+    const auto stop = [columns, progress]() {
         if (progress)
             progress->MarkStopped();
-        return RuleList(table.attributeCount);
+        return RuleList(columns);
     };
-    ProgressMeter meter(progress, table.exampleCount);
+    ProgressMeter meter(progress, examples);
     if (!meter.Step(0))
         return stop();
-    Cn2Search search(table, options);
+    Cn2Search search(data, options);
     search.setProgress(progress);
     const CoverageIndex& index = search.index();
-    const int defaultDecision = MajorityDecision(table, index.all());
+    const int defaultDecision = MajorityDecision(index, index.all());
     std::vector<int> best;
     ExampleSet cover;
     bool found = true;
-    while (found && rules.size() < table.exampleCount && search.activeCount() > 0) {
+    while (found && rules.size() < examples && search.activeCount() > 0) {
         search.FindBestComplex(best);
         if (search.stopped())
             return stop();
-        found = ConditionCount(best.data(), table.attributeCount, table.decisionIndex) >= 1;
+        found = ConditionCount(best.data(), columns, data.decisionColumn()) >= 1;
         if (!found)
             break;
         index.Cover(best.data(), cover);
@@ -1682,10 +1691,10 @@ RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink&
         StoreLearnedRule(rules, best.data(), 0, index, options);
         // Later searches compare with the rule as stored, after any dropping.
         search.AddStoredRule(rules.row(rules.size() - 1));
-        if (!meter.Step(table.exampleCount - search.activeCount()))
+        if (!meter.Step(examples - search.activeCount()))
             return stop();
     }
-    std::vector<int> empty(static_cast<size_t>(table.attributeCount), 0);
+    std::vector<int> empty(static_cast<size_t>(columns), 0);
     StoreLearnedRule(rules, empty.data(), defaultDecision, index, options);
     meter.Finish();
     return rules;

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/model/coded.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/progress.h"
-#include "veltrane/model/table.h"
 #include "veltrane/model/table_options.h"
 
 namespace veltrane {
 
 /// Per decision code j (index j; index 0 unused), the number of examples of
-/// the table with decision j.
-std::vector<int> ClassCounts(const dTable& table);
+/// the dataset with decision j.
+std::vector<int> ClassCounts(const Dataset& data);
 
 /// The class entropy in bits of n examples whose decisions are counted in
 /// counts: (code, count) pairs in ascending code order, every count above 0.
@@ -33,15 +33,15 @@ double SignificanceOfCounts(const std::vector<std::pair<int, int>>& counts, int 
                             int exampleCount);
 
 /// Entropy of the active examples (active[k] != 0) that complex covers.
-double Entropy(const dTable& table, const int* complex, const std::vector<char>& active);
+double Entropy(const Dataset& data, const int* complex, const std::vector<char>& active);
 
-/// Significance of all examples of the table that complex covers.
-double Significance(const dTable& table, const int* complex, const std::vector<int>& classCounts);
+/// Significance of all examples of the dataset that complex covers.
+double Significance(const Dataset& data, const int* complex, const std::vector<int>& classCounts);
 
 /// The decision that occurs most often among the selected examples; of
 /// decisions with equal counts, the one that reached that count first in
-/// table order. 0 when nothing is selected.
-int MajorityDecision(const dTable& table, const ExampleSet& selection);
+/// example order. 0 when nothing is selected.
+int MajorityDecision(const CoverageIndex& index, const ExampleSet& selection);
 
 /// The places of a new beam: indices of the chosen candidates in place
 /// order. For each place the scan starts at the first candidate not yet
@@ -65,7 +65,7 @@ struct BeamCandidate {
 /// steps are public so that each can be checked on its own.
 class Cn2Search {
 public:
-    Cn2Search(const dTable& table, const TableOptions& options);
+    Cn2Search(const Dataset& data, const TableOptions& options);
 
     const CoverageIndex& index() const { return index_; }
     const std::vector<int>& classCounts() const { return classCounts_; }
@@ -147,7 +147,6 @@ private:
         std::vector<char> seen;    // per value, whether it is in touched
         std::vector<int> met;      // ranks of the touched values among the active ones
         std::vector<int> table;    // rows of every selector, for a large cover
-        std::vector<const int*> coverRows;  // the table rows of a small cover
         int entry = -1;            // the kept table used instead, or -1
         bool fresh = false;        // whether that table is still to be counted
         std::vector<std::pair<int, int>> excluded;  // (column, value) left out, by column
@@ -209,9 +208,10 @@ private:
     void NextDistances(const ComplexList& next, const std::vector<int>& parents, const std::vector<int>& columns);
     void FullDistances();
 
-    const dTable& table_;
     TableOptions options_;
     CoverageIndex index_;
+    std::vector<const int*> columnCodes_;  // per column, the code of example k at [k]
+    int Code(int k, int column) const { return columnCodes_[static_cast<size_t>(column)][k]; }
     int columns_ = 0;
     int decision_ = 0;
     int examples_ = 0;
@@ -278,8 +278,8 @@ private:
 };
 
 /// The CN2 procedure: the learned rules in order, then the default rule for
-/// the most frequent decision of the table. progress hears the examples
+/// the most frequent decision of the dataset. progress hears the examples
 /// covered so far; a stopped run returns no rules and marks progress stopped.
-RuleList LearnCn2(const dTable& table, const TableOptions& options, MessageSink& sink, Progress* progress = nullptr);
+RuleList LearnCn2(const Dataset& data, const TableOptions& options, MessageSink& sink, Progress* progress = nullptr);
 
 }  // namespace veltrane

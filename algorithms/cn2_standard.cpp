@@ -30,22 +30,22 @@ struct Candidate {
 
 class Cn2StandardRun {
 public:
-    Cn2StandardRun(const dTable& table, const TableOptions& options, Progress* progress)
-        : index_(table),
-          columns_(table.attributeCount),
-          decision_(table.decisionIndex),
+    Cn2StandardRun(const Dataset& data, const TableOptions& options, Progress* progress)
+        : index_(data),
+          columns_(data.columns()),
+          decision_(data.decisionColumn()),
           beamWidth_(EffectiveMaxStar(options)),
           confidence_(options.learners.cn2Significance),
           negated_(options.learners.negated),
           progress_(progress),
-          classOf_(DecisionCodes(table))
+          classOf_(DecisionCodes(data))
     {
         for (int c : classOf_)
             classCodes_ = std::max(classCodes_, c);
-        tally_.emplace(table, classCodes_ + 1);
+        tally_.emplace(index_, classCodes_ + 1);
         std::vector<int> counts(static_cast<size_t>(classCodes_) + 1, 0);
-        known_.assign(table.exampleCount, false);
-        for (int k = 0; k < table.exampleCount; ++k) {
+        known_.assign(data.rows(), false);
+        for (int k = 0; k < data.rows(); ++k) {
             const int c = classOf_[static_cast<size_t>(k)];
             if (c > 0) {
                 known_.set(k);
@@ -354,12 +354,12 @@ private:
 
 }  // namespace
 
-std::optional<RuleList> LearnCn2Standard(const dTable& table, const TableOptions& options, bool unordered,
+std::optional<RuleList> LearnCn2Standard(const Dataset& data, const TableOptions& options, bool unordered,
                                          Progress* progress)
 {
-    if (table.attributeCount <= 0 || table.exampleCount <= 0)
-        return RuleList(table.attributeCount);
-    Cn2StandardRun run(table, options, progress);
+    if (data.columns() <= 0 || data.rows() <= 0)
+        return RuleList(data.columns());
+    Cn2StandardRun run(data, options, progress);
     std::vector<LearnedRule> learned;
     std::vector<int> best;
     ExampleSet cover;
@@ -386,7 +386,7 @@ std::optional<RuleList> LearnCn2Standard(const dTable& table, const TableOptions
         int decision = Cn2StandardRun::Majority(rest);
         if (decision == 0)
             decision = Cn2StandardRun::Majority(run.ClassCountsOf(run.known()));
-        learned.push_back({std::vector<int>(static_cast<size_t>(table.attributeCount), 0), decision});
+        learned.push_back({std::vector<int>(static_cast<size_t>(data.columns()), 0), decision});
     } else {
         const std::vector<int> counts = run.ClassCountsOf(run.known());
         for (int c = 1; c <= run.classCodes(); ++c) {
@@ -418,7 +418,10 @@ std::vector<int> ClassifyBySummedDistributions(const RuleList& rules, const dTab
 {
     const int columns = training.attributeCount;
     const int decision = training.decisionIndex;
-    const std::vector<int> trainClass = DecisionCodes(training);
+    std::vector<int> trainClass(static_cast<size_t>(training.exampleCount), -1);
+    for (int k = 0; k < training.exampleCount; ++k)
+        if (training.code(k, decision) > 0)
+            trainClass[static_cast<size_t>(k)] = training.code(k, decision);
     int classCodes = 0;
     for (int c : trainClass)
         classCodes = std::max(classCodes, c);

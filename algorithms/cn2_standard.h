@@ -11,22 +11,23 @@
 
 #include "veltrane/model/coded.h"
 #include "veltrane/model/progress.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/model/table.h"
 #include "veltrane/model/table_options.h"
 
 namespace veltrane {
 
-/// Learns CN2 rules from table. The beam width is the table's MAXSTAR (below
+/// Learns CN2 rules from data. The beam width is the table's MAXSTAR (below
 /// 1 counts as 1); the significance level is options.learners.cn2Significance.
 /// Ordered: rule after rule, the examples a rule covers are set aside, and
 /// a last "( TRUE )" rule takes the majority class of the examples no rule
-/// covers (of the whole table when none is left). Unordered: for each class
+/// covers (of the whole dataset when none is left). Unordered: for each class
 /// in ascending code, rules are learned until no significant complex better
 /// than the class's own rate remains, setting aside only the covered
 /// examples of that class; no default rule. Examples with an unknown
 /// decision are not learned from; an unknown value satisfies no selector.
-/// Strengths and spreads count over the whole table. nullopt when stopped.
-std::optional<RuleList> LearnCn2Standard(const dTable& table, const TableOptions& options, bool unordered,
+/// Strengths and spreads count over the whole dataset. nullopt when stopped.
+std::optional<RuleList> LearnCn2Standard(const Dataset& data, const TableOptions& options, bool unordered,
                                          Progress* progress = nullptr);
 
 /// Classifies every example of testing by the rules as the unordered form

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/model/coded.h"
 
 namespace veltrane {
@@ -302,11 +303,46 @@ void ComplexList::truncate(int n)
     cells_.resize(static_cast<size_t>(rows_) * static_cast<size_t>(columns_));
 }
 
+CoverageIndex::CoverageIndex(const Dataset& data)
+    : examples_(data.rows()), columns_(data.columns()), decision_(data.decisionColumn())
+{
+    codes_.resize(static_cast<size_t>(columns_));
+    // A view whose rows lie in one piece is read in place; another is copied
+    // column by column once.
+    bool inPlace = true;
+    for (int c = 0; c < columns_ && inPlace; ++c)
+        inPlace = data.columnCodes(c) != nullptr;
+    if (inPlace)
+        codesOwner_ = data.codesOwner();
+    else
+        ownCodes_.resize(static_cast<size_t>(examples_) * static_cast<size_t>(columns_));
+    for (int c = 0; c < columns_; ++c) {
+        if (inPlace) {
+            codes_[static_cast<size_t>(c)] = data.columnCodes(c);
+        } else {
+            int* column = ownCodes_.data() + static_cast<size_t>(c) * static_cast<size_t>(examples_);
+            data.CopyColumn(c, column);
+            codes_[static_cast<size_t>(c)] = column;
+        }
+    }
+    static const std::vector<ValueList> kNoValues;
+    Build(data.empty() ? kNoValues : data.schema().values);
+}
+
 CoverageIndex::CoverageIndex(const dTable& table)
-    : table_(table),
-      examples_(std::max(table.exampleCount, 0)),
+    : examples_(std::max(table.exampleCount, 0)),
       columns_(std::max(table.attributeCount, 0)),
       decision_(table.decisionIndex)
+{
+    // The codes lie row by row.
+    stride_ = static_cast<size_t>(std::max(columns_, 1));
+    codes_.resize(static_cast<size_t>(columns_));
+    for (int c = 0; c < columns_; ++c)
+        codes_[static_cast<size_t>(c)] = table.examples.data() + c;
+    Build(table.valueLists);
+}
+
+void CoverageIndex::Build(const std::vector<ValueList>& valueLists)
 {
     all_.assign(examples_, true);
     none_.assign(examples_, false);
@@ -316,9 +352,9 @@ CoverageIndex::CoverageIndex(const dTable& table)
     const size_t setBytes = static_cast<size_t>(all_.wordCount()) * sizeof(ExampleSet::Word);
     for (int c = 0; c < columns_; ++c) {
         Column& col = cols_[static_cast<size_t>(c)];
-        int values = c < static_cast<int>(table.valueLists.size()) ? table.valueLists[static_cast<size_t>(c)].size() : 0;
+        int values = c < static_cast<int>(valueLists.size()) ? valueLists[static_cast<size_t>(c)].size() : 0;
         for (int k = 0; k < examples_; ++k)
-            values = std::max(values, table.code(k, c));
+            values = std::max(values, code(k, c));
         col.valueCount = values;
         col.known.assign(examples_, false);
         col.dense = values <= kDenseValueLimit && denseBytes + static_cast<size_t>(values) * setBytes <= kDenseByteBudget;
@@ -326,7 +362,7 @@ CoverageIndex::CoverageIndex(const dTable& table)
             denseBytes += static_cast<size_t>(values) * setBytes;
             col.equal.assign(static_cast<size_t>(values), none_);
             for (int k = 0; k < examples_; ++k) {
-                int v = table.code(k, c);
+                int v = code(k, c);
                 if (v > 0) {
                     col.known.set(k);
                     col.equal[static_cast<size_t>(v - 1)].set(k);
@@ -336,7 +372,7 @@ CoverageIndex::CoverageIndex(const dTable& table)
             // Counting sort of the examples by value keeps each list ascending.
             col.start.assign(static_cast<size_t>(values) + 1, 0);
             for (int k = 0; k < examples_; ++k) {
-                int v = table.code(k, c);
+                int v = code(k, c);
                 if (v > 0) {
                     col.known.set(k);
                     ++col.start[static_cast<size_t>(v)];
@@ -347,7 +383,7 @@ CoverageIndex::CoverageIndex(const dTable& table)
             col.index.resize(static_cast<size_t>(col.start[static_cast<size_t>(values)]));
             std::vector<int> fill(col.start.begin(), col.start.end() - 1);
             for (int k = 0; k < examples_; ++k) {
-                int v = table.code(k, c);
+                int v = code(k, c);
                 if (v > 0)
                     col.index[static_cast<size_t>(fill[static_cast<size_t>(v - 1)]++)] = k;
             }
@@ -355,28 +391,46 @@ CoverageIndex::CoverageIndex(const dTable& table)
     }
     const int classes = decision_ >= 0 && decision_ < columns_ ? cols_[static_cast<size_t>(decision_)].valueCount : 0;
     decisionSets_.assign(static_cast<size_t>(classes), none_);
-    for (int k = 0; k < examples_; ++k) {
-        int j = table.code(k, decision_);
-        if (j > 0)
-            decisionSets_[static_cast<size_t>(j - 1)].set(k);
-    }
+    if (classes > 0)
+        for (int k = 0; k < examples_; ++k) {
+            int j = code(k, decision_);
+            if (j > 0)
+                decisionSets_[static_cast<size_t>(j - 1)].set(k);
+        }
 }
 
 void CoverageIndex::BuildColumnCodes()
 {
-    if (!columnCodes_.empty() || examples_ == 0)
+    if (stride_ == 1 || examples_ == 0)
         return;
-    columnCodes_.resize(static_cast<size_t>(examples_) * static_cast<size_t>(columns_));
+    std::vector<int> columns(static_cast<size_t>(examples_) * static_cast<size_t>(columns_));
     // Blocks of rows, so that both the rows read and the columns written stay in cache.
     constexpr int kBlock = 256;
     for (int k0 = 0; k0 < examples_; k0 += kBlock) {
         const int k1 = std::min(examples_, k0 + kBlock);
-        for (int k = k0; k < k1; ++k) {
-            const int* row = table_.row(k);
+        for (int k = k0; k < k1; ++k)
             for (int c = 0; c < columns_; ++c)
-                columnCodes_[static_cast<size_t>(c) * static_cast<size_t>(examples_) + static_cast<size_t>(k)] = row[c];
-        }
+                columns[static_cast<size_t>(c) * static_cast<size_t>(examples_) + static_cast<size_t>(k)] = code(k, c);
     }
+    ownCodes_ = std::move(columns);
+    for (int c = 0; c < columns_; ++c)
+        codes_[static_cast<size_t>(c)] = ownCodes_.data() + static_cast<size_t>(c) * static_cast<size_t>(examples_);
+    stride_ = 1;
+}
+
+bool CoverageIndex::CoversExample(const int* complex, int k) const
+{
+    for (int c = 0; c < columns_; ++c) {
+        if (c == decision_)
+            continue;
+        const int r = complex[c];
+        if (r == 0)
+            continue;
+        const int x = code(k, c);
+        if (!(r == x || (r < 0 && x > 0 && x != -r)))
+            return false;
+    }
+    return true;
 }
 
 const ExampleSet& CoverageIndex::decisionSet(int j) const
@@ -581,7 +635,7 @@ void CoverageIndex::Cover(const int* complex, ExampleSet& out) const
     if (shortestLength >= 0) {
         out.assign(examples_, false);
         for (int i = 0; i < shortestLength; ++i)
-            if (Covers(complex, table_.row(shortest[i]), columns_, decision_))
+            if (CoversExample(complex, shortest[i]))
                 out.set(shortest[i]);
         return;
     }

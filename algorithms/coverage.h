@@ -6,11 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "veltrane/model/table.h"
 
 namespace veltrane {
+
+class Dataset;
 
 /// A set of examples 0 .. size-1, one bit per example.
 class ExampleSet {
@@ -99,16 +102,25 @@ private:
     std::vector<int> cells_;
 };
 
-/// The examples of one table indexed by (column, value). Columns with few
-/// values keep one bit set per value; columns with many values keep the
-/// example indices of each value, so the index never needs more than a few
-/// bit sets per column. The table must outlive the index and stay unchanged.
+/// The examples of one dataset (or table) indexed by (column, value).
+/// Columns with few values keep one bit set per value; columns with many
+/// values keep the example indices of each value, so the index never needs
+/// more than a few bit sets per column. The index reads the codes in place
+/// where they lie column by column (a dataset's are kept alive by it); a
+/// table must outlive the index and stay unchanged.
 class CoverageIndex {
 public:
+    explicit CoverageIndex(const Dataset& data);
     explicit CoverageIndex(const dTable& table);
 
-    const dTable& table() const { return table_; }
     int exampleCount() const { return examples_; }
+    int columns() const { return columns_; }
+    int decisionColumn() const { return decision_; }
+    /// The code of example k in column c.
+    int code(int k, int c) const
+    {
+        return codes_[static_cast<size_t>(c)][static_cast<size_t>(k) * stride_];
+    }
     /// Every example of the table.
     const ExampleSet& all() const { return all_; }
     /// The examples whose decision is code j (1-based); empty for another code.
@@ -133,14 +145,12 @@ public:
     void CountWith(const ExampleSet& base, int column, int code, const ExampleSet& m1, const ExampleSet& m2, int& n1,
                    int& n2, const std::vector<int>* words = nullptr) const;
 
-    /// The codes of the table column by column: columnCodes(c)[k] is the code
-    /// of example k in column c. Built by BuildColumnCodes, for counting
-    /// passes that walk one column over many examples.
+    /// The codes column by column: columnCodes(c)[k] is the code of example
+    /// k in column c, for counting passes that walk one column over many
+    /// examples. An index of a dataset always has them; an index of a table
+    /// (whose codes lie row by row) once BuildColumnCodes has copied them.
     void BuildColumnCodes();
-    const int* columnCodes(int column) const
-    {
-        return columnCodes_.data() + static_cast<size_t>(column) * static_cast<size_t>(examples_);
-    }
+    const int* columnCodes(int column) const { return codes_[static_cast<size_t>(column)]; }
     /// Appends the examples whose code in column is value (> 0), ascending.
     void AppendExamples(int column, int value, std::vector<int>& out) const;
     /// The largest code of column (0 when it holds no known value).
@@ -181,8 +191,14 @@ private:
         std::vector<int> index;
     };
     const int* Posting(const Column& col, int v, int& length) const;
+    void Build(const std::vector<ValueList>& values);
+    // Covers (complex, example k), read from the codes in place.
+    bool CoversExample(const int* complex, int k) const;
 
-    const dTable& table_;
+    std::vector<const int*> codes_;  // per column, the code of example k at [k * stride_]
+    size_t stride_ = 1;
+    std::vector<int> ownCodes_;      // codes the index copied, column by column
+    std::shared_ptr<const void> codesOwner_;  // keeps a dataset's codes read in place alive
     int examples_ = 0;
     int columns_ = 0;
     int decision_ = 0;
@@ -190,7 +206,6 @@ private:
     ExampleSet none_;
     std::vector<Column> cols_;
     std::vector<ExampleSet> decisionSets_;
-    std::vector<int> columnCodes_;
     mutable ExampleSet scratch_;
     mutable std::vector<ExampleSet> suffix_;
 };

@@ -53,9 +53,10 @@ Dataset Dataset::FromTable(const dTable& table, Facts facts)
     d.codes_ = std::move(codes);
     d.rows_.resize(rows);
     std::iota(d.rows_.begin(), d.rows_.end(), 0);
+    d.inOrder_ = true;
     if (facts == Facts::Own) {
         d.ComputeFacts();
-    } else {
+    } else if (facts == Facts::ofSource) {
         d.hasUnknowns_ = table.hasUnknowns;
         d.inconsistent_ = table.inconsistent;
     }
@@ -68,11 +69,14 @@ Dataset Dataset::Rows(std::vector<int> rows, Facts facts) const
     d.schema_ = schema_;
     d.codes_ = codes_;
     d.rows_.reserve(rows.size());
-    for (int r : rows)
+    d.inOrder_ = true;
+    for (int r : rows) {
+        d.inOrder_ = d.inOrder_ && rows_[static_cast<size_t>(r)] == static_cast<int>(d.rows_.size());
         d.rows_.push_back(rows_[static_cast<size_t>(r)]);
+    }
     if (facts == Facts::Own) {
         d.ComputeFacts();
-    } else {
+    } else if (facts == Facts::ofSource) {
         d.hasUnknowns_ = hasUnknowns_;
         d.inconsistent_ = inconsistent_;
     }
@@ -87,19 +91,32 @@ std::vector<int> Dataset::row(int r) const
     return out;
 }
 
+void Dataset::CopyColumn(int c, int* out) const
+{
+    const std::vector<int>& column = (*codes_)[static_cast<size_t>(c)];
+    for (int r : rows_)
+        *out++ = column[static_cast<size_t>(r)];
+}
+
+std::vector<int> Dataset::RowCodes() const
+{
+    const size_t columns = static_cast<size_t>(this->columns());
+    std::vector<int> out(rows_.size() * columns);
+    for (size_t c = 0; c < columns; ++c) {
+        const std::vector<int>& column = (*codes_)[c];
+        for (size_t r = 0; r < rows_.size(); ++r)
+            out[r * columns + c] = column[static_cast<size_t>(rows_[r])];
+    }
+    return out;
+}
+
 dTable Dataset::ToTable() const
 {
     if (!schema_)
         return dTable();
     dTable t = schema_->Shell();
-    const size_t columns = static_cast<size_t>(t.attributeCount);
     t.exampleCount = rows();
-    t.examples.resize(rows_.size() * columns);
-    for (size_t c = 0; c < columns; ++c) {
-        const std::vector<int>& column = (*codes_)[c];
-        for (size_t r = 0; r < rows_.size(); ++r)
-            t.examples[r * columns + c] = column[static_cast<size_t>(rows_[r])];
-    }
+    t.examples = RowCodes();
     t.hasUnknowns = hasUnknowns_;
     t.inconsistent = inconsistent_;
     return t;

@@ -45,7 +45,8 @@ public:
     /// Where the facts of a dataset come from.
     enum class Facts {
         Own,      ///< computed from its rows
-        ofSource  ///< those of the table or dataset it is made from, as a copied table carries its flags along
+        ofSource, ///< those of the table or dataset it is made from, as a copied table carries its flags along
+        clean     ///< neither unknown values nor conflicting examples: the maker has settled both
     };
 
     /// The data of a loaded table, in table order. Its facts are computed
@@ -69,6 +70,22 @@ public:
     }
     /// The codes of row r, one per column, in column order.
     std::vector<int> row(int r) const;
+    /// The codes of column c, one per row of this view in its order, where
+    /// they lie in one piece (a view of its source's first rows in order, as
+    /// a dataset made from a table is): nullptr otherwise (see CopyColumn).
+    const int* columnCodes(int c) const
+    {
+        return inOrder_ ? (*codes_)[static_cast<size_t>(c)].data() : nullptr;
+    }
+    /// Keeps the codes that columnCodes points into alive while held.
+    std::shared_ptr<const void> codesOwner() const { return codes_; }
+    /// Writes the codes of column c, one per row of this view in its order, to out.
+    void CopyColumn(int c, int* out) const;
+    /// The codes row after row (rows() x columns()), for work that reads
+    /// whole examples.
+    std::vector<int> RowCodes() const;
+    /// The number of values of the decision column.
+    int decisionValueCount() const { return schema_ ? schema_->values[static_cast<size_t>(schema_->decision)].size() : 0; }
 
     /// Some example holds the unknown value.
     bool hasUnknowns() const { return hasUnknowns_; }
@@ -86,6 +103,7 @@ private:
     std::shared_ptr<const Schema> schema_;
     std::shared_ptr<const std::vector<std::vector<int>>> codes_;  // per column, per source row
     std::vector<int> rows_;                                       // source rows of this view
+    bool inOrder_ = false;                                        // rows_[r] == r for every r
     bool hasUnknowns_ = false;
     bool inconsistent_ = false;
 };

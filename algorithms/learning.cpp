@@ -59,13 +59,22 @@ std::string LocalTimeOfDay()
 LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
                                   MessageSink& sink, const std::function<std::string()>& clock, Progress* progress)
 {
+    return RunLearningCommand(learner, Dataset::FromTable(table, Dataset::Facts::ofSource), options, sink, clock,
+                              progress);
+}
+
+LearningResult RunLearningCommand(Learner learner, const Dataset& data, const TableOptions& options,
+                                  MessageSink& sink, const std::function<std::string()>& clock, Progress* progress)
+{
     LearningResult result;
     const auto now = [&clock]() { return clock ? clock() : LocalTimeOfDay(); };
     std::string header;
     LearnHooks hooks;
     hooks.started = [&] { header = text::kStartTime + now() + "\r\n"; };
     hooks.notes = &sink;
-    Outcome<RuleModel> learned = LearnFromTable(learner, table, options, progress, hooks);
+    LearnOptions learnOptions;
+    learnOptions.table = options;
+    Outcome<RuleModel> learned = Learn(learner, data, learnOptions, progress, hooks);
     if (learned.stopped) {
         result.stopped = true;
         return result;

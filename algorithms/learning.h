@@ -26,23 +26,22 @@ struct LearningResult {
     std::string text;
 };
 
-/// The learning command on a loaded table: Learn (api.h) on its rows, with
-/// its flags as the facts, framed as the command shows it: the refusal, or
+/// The learning command: Learn (api.h) on data, framed as the command shows
+/// it: the refusal, or
 /// the notes in order, through sink; the text "! Start Time: " + clock() +
 /// "\r\n" (taken once the refusals are past), "! Stop Time: " + clock() +
 /// "\r\n" and the rules as WriteRules writes them. clock defaults to the
 /// local time of day as HH:MM:SS. An empty table is refused as holding
 /// errors (after unknown values, for AQ and CN2). A stop seen through
 /// progress leaves stopped set and no text.
+LearningResult RunLearningCommand(Learner learner, const Dataset& data, const TableOptions& options,
+                                  MessageSink& sink, const std::function<std::string()>& clock = {},
+                                  Progress* progress = nullptr);
+/// The learning command on a loaded table: on its rows made a dataset once,
+/// with the table's flags as the facts.
 LearningResult RunLearningCommand(Learner learner, const dTable& table, const TableOptions& options,
                                   MessageSink& sink, const std::function<std::string()>& clock = {},
                                   Progress* progress = nullptr);
-
-/// Learn (api.h) on a loaded table already in the learners' form, without
-/// copying its codes: the table's flags (hasUnknowns, inconsistent) stand for
-/// the dataset's facts.
-Outcome<RuleModel> LearnFromTable(Learner learner, const dTable& table, const TableOptions& options,
-                                  Progress* progress = nullptr, const LearnHooks& hooks = {});
 
 /// Whether every column name and value of a dataset can be written into
 /// rule set text and read back as itself (see RuleNameFault and

@@ -27,17 +27,17 @@ struct Split {
 
 class RipperRun {
 public:
-    RipperRun(const dTable& table, const TableOptions& options, Progress* progress)
-        : index_(table),
-          columns_(table.attributeCount),
-          decision_(table.decisionIndex),
-          examples_(table.exampleCount),
+    RipperRun(const Dataset& data, const TableOptions& options, Progress* progress)
+        : index_(data),
+          columns_(data.columns()),
+          decision_(data.decisionColumn()),
+          examples_(data.rows()),
           passes_(options.learners.ripperPasses),
           negation_(options.learners.negated),
           random_(static_cast<std::uint64_t>(options.learners.ripperSeed)),
           progress_(progress),
-          tally_(table, 2),
-          category_(static_cast<size_t>(table.exampleCount), -1)
+          tally_(index_, 2),
+          category_(static_cast<size_t>(data.rows()), -1)
     {
         for (int a = 0; a < columns_; ++a)
             if (a != decision_)
@@ -394,19 +394,21 @@ double FoilGain(int p0, int n0, int p1, int n1)
     return p1 * (std::log2(static_cast<double>(p1) / (p1 + n1)) - std::log2(static_cast<double>(p0) / (p0 + n0)));
 }
 
-std::optional<RuleList> LearnRipper(const dTable& table, const TableOptions& options, Progress* progress)
+std::optional<RuleList> LearnRipper(const Dataset& data, const TableOptions& options, Progress* progress)
 {
-    if (table.attributeCount <= 0 || table.exampleCount <= 0)
-        return RuleList(table.attributeCount);
-    RipperRun run(table, options, progress);
+    const int columns = data.columns();
+    const int examples = data.rows();
+    if (columns <= 0 || examples <= 0)
+        return RuleList(columns);
+    RipperRun run(data, options, progress);
     const CoverageIndex& index = run.index();
-    const std::vector<int> classOf = DecisionCodes(table);
+    const std::vector<int> classOf = DecisionCodes(data);
     int classCodes = 0;
     for (int c : classOf)
         classCodes = std::max(classCodes, c);
-    ExampleSet remaining(table.exampleCount, false);
+    ExampleSet remaining(examples, false);
     std::vector<int> count(static_cast<size_t>(classCodes) + 1, 0);
-    for (int k = 0; k < table.exampleCount; ++k) {
+    for (int k = 0; k < examples; ++k) {
         const int c = classOf[static_cast<size_t>(k)];
         if (c > 0) {
             remaining.set(k);
@@ -429,7 +431,7 @@ std::optional<RuleList> LearnRipper(const dTable& table, const TableOptions& opt
                        "class " + std::to_string(i + 1) + " of " + std::to_string(order.size()));
         ExampleSet pos = remaining;
         pos.andWith(index.decisionSet(order[i]));
-        ExampleSet neg(table.exampleCount, false);
+        ExampleSet neg(examples, false);
         for (size_t j = i + 1; j < order.size(); ++j)
             RipperRun::OrWith(neg, index.decisionSet(order[j]));
         neg.andWith(remaining);
@@ -438,7 +440,7 @@ std::optional<RuleList> LearnRipper(const dTable& table, const TableOptions& opt
             return std::nullopt;
         for (const Conditions& rule : rules) {
             LearnedRule r;
-            r.complex.assign(static_cast<size_t>(table.attributeCount), 0);
+            r.complex.assign(static_cast<size_t>(columns), 0);
             for (const auto& [a, v] : rule)
                 r.complex[static_cast<size_t>(a)] = v;
             r.decision = order[i];
@@ -447,7 +449,7 @@ std::optional<RuleList> LearnRipper(const dTable& table, const TableOptions& opt
         }
     }
     LearnedRule last;
-    last.complex.assign(static_cast<size_t>(table.attributeCount), 0);
+    last.complex.assign(static_cast<size_t>(columns), 0);
     last.decision = order.empty() ? 0 : order.back();
     learned.push_back(std::move(last));
     ReportProgress(progress, static_cast<std::int64_t>(order.size()), static_cast<std::int64_t>(order.size()), "done");

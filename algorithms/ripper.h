@@ -11,7 +11,7 @@
 
 #include "veltrane/model/coded.h"
 #include "veltrane/model/progress.h"
-#include "veltrane/model/table.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/model/table_options.h"
 
 namespace veltrane {
@@ -50,12 +50,12 @@ double ExceptionBits(int covered, int fp, int uncovered, int fn);
 /// n0 negative examples to one that covers p1 and n1.
 double FoilGain(int p0, int n0, int p1, int n1);
 
-/// Learns an ordered rule list from table: the rules of each class in turn
+/// Learns an ordered rule list from data: the rules of each class in turn
 /// (rarest first), then "( TRUE )" for the most frequent class. Seeded by
 /// options.learners.ripperSeed with options.learners.ripperPasses
-/// optimization passes; the same table and settings give the same rules.
+/// optimization passes; the same data and settings give the same rules.
 /// Unknown values satisfy no condition; examples with an unknown decision
 /// are not learned from. nullopt when stopped.
-std::optional<RuleList> LearnRipper(const dTable& table, const TableOptions& options, Progress* progress = nullptr);
+std::optional<RuleList> LearnRipper(const Dataset& data, const TableOptions& options, Progress* progress = nullptr);
 
 }  // namespace veltrane

@@ -93,15 +93,12 @@ double ChiSquareQuantile(double confidence, int dof)
     return hi;
 }
 
-ValueTally::ValueTally(const dTable& table, int categories) : table_(table), categories_(std::max(categories, 1))
+ValueTally::ValueTally(const CoverageIndex& index, int categories) : index_(index), categories_(std::max(categories, 1))
 {
-    const int columns = table.attributeCount;
+    const int columns = index.columns();
     valueCounts_.assign(static_cast<size_t>(columns), 0);
-    for (int a = 0; a < columns && a < static_cast<int>(table.valueLists.size()); ++a)
-        valueCounts_[static_cast<size_t>(a)] = table.valueLists[static_cast<size_t>(a)].size();
-    for (int k = 0; k < table.exampleCount; ++k)
-        for (int a = 0; a < columns; ++a)
-            valueCounts_[static_cast<size_t>(a)] = std::max(valueCounts_[static_cast<size_t>(a)], table.code(k, a));
+    for (int a = 0; a < columns; ++a)
+        valueCounts_[static_cast<size_t>(a)] = index.valueCount(a);
     offsets_.assign(static_cast<size_t>(columns) + 1, 0);
     for (int a = 0; a < columns; ++a)
         offsets_[static_cast<size_t>(a) + 1] =
@@ -112,30 +109,35 @@ ValueTally::ValueTally(const dTable& table, int categories) : table_(table), cat
 void ValueTally::Fill(const std::vector<int>& examples, const std::vector<int>& category, const std::vector<char>& skip)
 {
     std::fill(counts_.begin(), counts_.end(), 0);
-    const int columns = table_.attributeCount;
-    std::vector<int> used;
-    for (int a = 0; a < columns; ++a)
-        if (!skip[static_cast<size_t>(a)])
-            used.push_back(a);
-    int* counts = counts_.data();
+    const int columns = index_.columns();
+    // The examples that count, with their categories, then one pass per column.
+    listed_.clear();
+    listedCategory_.clear();
     for (int k : examples) {
         const int cat = category[static_cast<size_t>(k)];
         if (cat < 0)
             continue;
-        const int* row = table_.row(k);
-        for (int a : used) {
-            const int v = row[a];
+        listed_.push_back(k);
+        listedCategory_.push_back(cat);
+    }
+    for (int a = 0; a < columns; ++a) {
+        if (skip[static_cast<size_t>(a)])
+            continue;
+        const int* codes = index_.columnCodes(a);
+        int* counts = counts_.data() + offsets_[static_cast<size_t>(a)];
+        for (size_t i = 0; i < listed_.size(); ++i) {
+            const int v = codes[listed_[i]];
             if (v > 0)
-                ++counts[offsets_[static_cast<size_t>(a)] + v * categories_ + cat];
+                ++counts[v * categories_ + listedCategory_[i]];
         }
     }
 }
 
-std::vector<int> DecisionCodes(const dTable& table)
+std::vector<int> DecisionCodes(const Dataset& data)
 {
-    std::vector<int> codes(static_cast<size_t>(table.exampleCount), -1);
-    for (int k = 0; k < table.exampleCount; ++k) {
-        const int j = table.code(k, table.decisionIndex);
+    std::vector<int> codes(static_cast<size_t>(data.rows()), -1);
+    for (int k = 0; k < data.rows(); ++k) {
+        const int j = data.code(k, data.decisionColumn());
         codes[static_cast<size_t>(k)] = j > 0 ? j : -1;
     }
     return codes;
@@ -143,38 +145,38 @@ std::vector<int> DecisionCodes(const dTable& table)
 
 RuleList StoreRules(const std::vector<LearnedRule>& learned, const CoverageIndex& index)
 {
-    const dTable& table = index.table();
-    const int columns = table.attributeCount;
+    const int columns = index.columns();
+    const int decision = index.decisionColumn();
     RuleList rules(columns);
     ExampleSet cover;
     std::vector<int> rule;
     for (const LearnedRule& r : learned) {
         rule = r.complex;
         rule.resize(static_cast<size_t>(columns), 0);
-        rule[static_cast<size_t>(table.decisionIndex)] = r.decision;
+        rule[static_cast<size_t>(decision)] = r.decision;
         index.Cover(rule.data(), cover);
         const int spread = cover.count();
         const int strength = cover.countAnd(index.decisionSet(r.decision));
-        rules.push_back(rule.data(), strength, spread, ConditionCount(rule.data(), columns, table.decisionIndex));
+        rules.push_back(rule.data(), strength, spread, ConditionCount(rule.data(), columns, decision));
     }
     return rules;
 }
 
-std::optional<RuleList> LearnRules(Learner learner, const dTable& table, const TableOptions& options,
+std::optional<RuleList> LearnRules(Learner learner, const Dataset& data, const TableOptions& options,
                                    Progress* progress)
 {
     std::optional<RuleList> rules;
     switch (learner) {
     case Learner::Cn2Standard:
     case Learner::Cn2StandardUnordered:
-        rules = LearnCn2Standard(table, options, learner == Learner::Cn2StandardUnordered, progress);
+        rules = LearnCn2Standard(data, options, learner == Learner::Cn2StandardUnordered, progress);
         break;
     case Learner::Ripper:
-        rules = LearnRipper(table, options, progress);
+        rules = LearnRipper(data, options, progress);
         break;
     case Learner::Aq:
     case Learner::Cn2:
-        return RuleList(table.attributeCount);
+        return RuleList(data.columns());
     }
     if (!rules && progress)
         progress->MarkStopped();

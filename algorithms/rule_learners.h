@@ -15,7 +15,6 @@
 #include "veltrane/model/coded.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/progress.h"
-#include "veltrane/model/table.h"
 #include "veltrane/model/table_options.h"
 
 namespace veltrane {
@@ -37,12 +36,12 @@ inline double LaplaceAccuracy(int correct, int covered, int classes)
 }
 
 /// Counts per (column, value, category) of a list of examples, in one flat
-/// array: a pass over the examples fills every column at once. Unknown
-/// values (code 0) are not counted.
+/// array, filled column by column from the index's codes. Unknown values
+/// (code 0) are not counted.
 class ValueTally {
 public:
-    /// Sizes the tally for table and categories 0 .. categories-1.
-    ValueTally(const dTable& table, int categories);
+    /// Sizes the tally for the examples of index and categories 0 .. categories-1.
+    ValueTally(const CoverageIndex& index, int categories);
 
     int categories() const { return categories_; }
     /// The largest value code of column a.
@@ -60,11 +59,12 @@ public:
     const int* cell(int a, int v) const { return &counts_[static_cast<size_t>(offsets_[static_cast<size_t>(a)] + v * categories_)]; }
 
 private:
-    const dTable& table_;
+    const CoverageIndex& index_;
     int categories_ = 1;
     std::vector<int> valueCounts_;
     std::vector<int> offsets_;
     std::vector<int> counts_;
+    std::vector<int> listed_, listedCategory_;  // Fill's examples that count, and their categories
 };
 
 /// A learned rule before it is stored: the complex as a coded rule and its decision.
@@ -74,17 +74,17 @@ struct LearnedRule {
 };
 
 /// The rule list of learned rules: each gets its strength (covered examples
-/// of its decision) and spread (covered examples) over the whole table.
+/// of its decision) and spread (covered examples) over the index's examples.
 RuleList StoreRules(const std::vector<LearnedRule>& learned, const CoverageIndex& index);
 
 /// The decision code of every example, -1 for an unknown decision.
-std::vector<int> DecisionCodes(const dTable& table);
+std::vector<int> DecisionCodes(const Dataset& data);
 
 /// The rules of learner (Cn2Standard, Cn2StandardUnordered or Ripper) from
-/// table, which they take with its unknown values and conflicting examples;
+/// data, which they take with its unknown values and conflicting examples;
 /// the settings must be valid (CheckLearnerOptions). nullopt when stopped
 /// (progress is then marked stopped). Learn (api.h) frames them.
-std::optional<RuleList> LearnRules(Learner learner, const dTable& table, const TableOptions& options,
+std::optional<RuleList> LearnRules(Learner learner, const Dataset& data, const TableOptions& options,
                                    Progress* progress = nullptr);
 
 }  // namespace veltrane

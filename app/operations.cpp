@@ -92,7 +92,9 @@ void Learn(Learner learner, CTableView& view)
     KestrunApp* app = KestrunApp::instance();
     if (!table || !app)
         return;
-    auto model = std::make_shared<const dTable>(table->table);
+    // The learners read the table's codes as a dataset, made once here, with
+    // the table's flags as its facts; the document stays free to change.
+    auto model = std::make_shared<const Dataset>(Dataset::FromTable(table->table, Dataset::Facts::ofSource));
     const TableOptions options = table->options;
     // The result document is made once the learner's checks have passed,
     // right before the start time is taken, so a refused table leaves no

@@ -35,10 +35,11 @@ void BM_LearnCn2Shape(benchmark::State& state)
     const dTable& t =
         Table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
     SetWorkerThreads(static_cast<int>(state.range(3)));
+    const Dataset data = Dataset::FromTable(t, Dataset::Facts::ofSource);
     NullSink sink;
     int rules = 0;
     for (auto _ : state) {
-        RuleList r = LearnCn2(t, TableOptions{}, sink);
+        RuleList r = LearnCn2(data, TableOptions{}, sink);
         rules = r.size();
         benchmark::DoNotOptimize(r);
     }

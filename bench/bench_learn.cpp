@@ -33,12 +33,13 @@ const dTable& Table(int examples, int attributes = 15)
 // desktop program runs it (the concepts are still learned side by side).
 void LearnAqOn(benchmark::State& state, bool hooked)
 {
-    const dTable& t = Table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const Dataset data =
+        Dataset::FromTable(Table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))), Dataset::Facts::ofSource);
     NullSink sink;
     int rules = 0;
     for (auto _ : state) {
         StopFlag hook;
-        RuleList r = LearnAq(t, TableOptions{}, sink, hooked ? &hook : nullptr);
+        RuleList r = LearnAq(data, TableOptions{}, sink, hooked ? &hook : nullptr);
         rules = r.size();
         benchmark::DoNotOptimize(r);
     }
@@ -61,11 +62,12 @@ BENCHMARK(BM_LearnAqWide)->Args({2000, 200})->Args({10000, 200})->Args({10000, 1
 
 void BM_LearnCn2(benchmark::State& state)
 {
-    const dTable& t = Table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const Dataset data =
+        Dataset::FromTable(Table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))), Dataset::Facts::ofSource);
     NullSink sink;
     int rules = 0;
     for (auto _ : state) {
-        RuleList r = LearnCn2(t, TableOptions{}, sink);
+        RuleList r = LearnCn2(data, TableOptions{}, sink);
         rules = r.size();
         benchmark::DoNotOptimize(r);
     }
@@ -78,11 +80,11 @@ BENCHMARK(BM_LearnCn2)->Args({1000, 15})->Args({10000, 15})->Args({10000, 20})->
 // tenth of a second per 10,000 examples of this kind, or less).
 void BM_LearnOther(benchmark::State& state)
 {
-    const dTable& t = Table(static_cast<int>(state.range(1)));
+    const Dataset data = Dataset::FromTable(Table(static_cast<int>(state.range(1))), Dataset::Facts::ofSource);
     const Learner learner = static_cast<Learner>(state.range(0));
     int rules = 0;
     for (auto _ : state) {
-        std::optional<RuleList> r = LearnRules(learner, t, TableOptions{});
+        std::optional<RuleList> r = LearnRules(learner, data, TableOptions{});
         rules = r ? r->size() : 0;
         benchmark::DoNotOptimize(r);
     }

@@ -70,7 +70,7 @@ const RuleSet& AqRules()
     static const RuleSet rules = [] {
         NullSink sink;
         const dTable& t = Table(10000);
-        RuleList list = LearnAq(t, TableOptions{}, sink);
+        RuleList list = LearnAq(Dataset::FromTable(t, Dataset::Facts::ofSource), TableOptions{}, sink);
         RuleSet r;
         r.Load(WriteCodedRules(std::string(), list, list.size(), t), sink);
         return r;
@@ -81,16 +81,18 @@ const RuleSet& AqRules()
 void BM_LearnAq(benchmark::State& state)
 {
     NullSink sink;
+    const Dataset data = Dataset::FromTable(Table(10000), Dataset::Facts::ofSource);
     for (auto _ : state)
-        benchmark::DoNotOptimize(LearnAq(Table(10000), TableOptions{}, sink, Hook(state)));
+        benchmark::DoNotOptimize(LearnAq(data, TableOptions{}, sink, Hook(state)));
 }
 BENCHMARK(BM_LearnAq)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LearnCn2(benchmark::State& state)
 {
     NullSink sink;
+    const Dataset data = Dataset::FromTable(Table(10000), Dataset::Facts::ofSource);
     for (auto _ : state)
-        benchmark::DoNotOptimize(LearnCn2(Table(10000), TableOptions{}, sink, Hook(state)));
+        benchmark::DoNotOptimize(LearnCn2(data, TableOptions{}, sink, Hook(state)));
 }
 BENCHMARK(BM_LearnCn2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

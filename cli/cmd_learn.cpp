@@ -41,7 +41,10 @@ int Learn(const std::vector<std::string>& argv)
         return kRefused;
 
     // The table's flags come from its load and the silent consistency check.
-    LearningResult result = RunLearningCommand(learner, t.table, tableOptions, sink, clock);
+    // The learners read its codes as a dataset; the table is let go first.
+    const Dataset data = Dataset::FromTable(t.table, Dataset::Facts::ofSource);
+    t.table = dTable();
+    LearningResult result = RunLearningCommand(learner, data, tableOptions, sink, clock);
     if (!result.ok)
         return kRefused;
     WriteOutput(args, result.text);

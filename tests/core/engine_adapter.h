@@ -161,14 +161,14 @@ inline reference::Rules FromRuleList(const RuleList& list, bool endless)
 inline reference::Rules LearnAq(const dTable& table, const TableOptions& options)
 {
     RecordingSink sink;
-    RuleList list = veltrane::LearnAq(table, options, sink);
+    RuleList list = veltrane::LearnAq(Dataset::FromTable(table, Dataset::Facts::ofSource), options, sink);
     return FromRuleList(list, !sink.shown.empty());
 }
 
 inline reference::Rules LearnCn2(const dTable& table, const TableOptions& options)
 {
     RecordingSink sink;
-    RuleList list = veltrane::LearnCn2(table, options, sink);
+    RuleList list = veltrane::LearnCn2(Dataset::FromTable(table, Dataset::Facts::ofSource), options, sink);
     return FromRuleList(list, !sink.shown.empty());
 }
 

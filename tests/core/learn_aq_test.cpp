@@ -81,7 +81,7 @@ TEST(AqSteps, DifferenceVectorNegatesOnlyColumnsWithMoreThanTwoValues)
     for (const Case& c : cases) {
         TableOptions o;
         o.allowNegation = c.allowNegation;
-        AqSearch search(t, o);
+        AqSearch search(Dataset::FromTable(t, Dataset::Facts::ofSource), o);
         std::vector<int> d(4, 7);
         search.DifferenceVector(0, c.e, c.permitted, d.data());
         EXPECT_EQ(d, c.want) << "e " << c.e << " allow " << c.allowNegation << " permitted " << c.permitted;
@@ -111,7 +111,7 @@ TEST(AqSteps, FindCoveredNegativeScansTheFirstComplexOnlyAfterTheCursor)
         {{ySecond, zSecond}, 4, 4, 4},
         {{xSecond, ySecond}, 5, 1, 1},
     };
-    AqSearch search(t, TableOptions{});
+    AqSearch search(Dataset::FromTable(t, Dataset::Facts::ofSource), TableOptions{});
     search.StartConcept(1);
     for (const Case& c : cases) {
         search.SetStar(Star(4, c.star));
@@ -124,7 +124,7 @@ TEST(AqSteps, FindCoveredNegativeScansTheFirstComplexOnlyAfterTheCursor)
 TEST(AqSteps, SpecializeStarAddsPerColumnThenPerComplex)
 {
     dTable t = Load("< a a a d >\n[ x y z d ]\nx1 y1 z1 p ;\nx2 y2 z2 n ;\nx3 y1 z1 n ;\n");
-    AqSearch search(t, TableOptions{});
+    AqSearch search(Dataset::FromTable(t, Dataset::Facts::ofSource), TableOptions{});
     search.StartConcept(1);
     search.SetStar(Star(4, {{-2, 0, 0, 0}, {0, 1, 0, 0}, {-3, 0, 0, 0}, {1, 0, 0, 0}}));
     const std::vector<int> d{-3, 0, 1, 0};

@@ -74,22 +74,24 @@ TEST(Cn2Figures, FiguresOfAComplexAgainstActiveAndAllExamples)
     dTable t = Load(kColors);
     const std::vector<int> small{0, 1, 0};  // examples 0 yes, 1 no, 5 yes
     std::vector<char> active{1, 1, 1, 1, 1, 1};
-    const std::vector<int> counts = ClassCounts(t);
+    const Dataset data = Dataset::FromTable(t);
+    const std::vector<int> counts = ClassCounts(data);
     EXPECT_EQ(counts, (std::vector<int>{0, 3, 3}));
-    EXPECT_EQ(Entropy(t, small.data(), active), EntropyOfCounts({{1, 2}, {2, 1}}, 3));
+    EXPECT_EQ(Entropy(data, small.data(), active), EntropyOfCounts({{1, 2}, {2, 1}}, 3));
     active[1] = 0;  // only yes examples are left: entropy 0, significance unchanged
-    EXPECT_EQ(Entropy(t, small.data(), active), 0.0);
-    EXPECT_EQ(Significance(t, small.data(), counts), SignificanceOfCounts({{1, 2}, {2, 1}}, 3, counts, 6));
+    EXPECT_EQ(Entropy(data, small.data(), active), 0.0);
+    EXPECT_EQ(Significance(data, small.data(), counts), SignificanceOfCounts({{1, 2}, {2, 1}}, 3, counts, 6));
 }
 
 TEST(Cn2Figures, MajorityTiesGoToTheDecisionThatReachedTheCountFirst)
 {
     dTable t = Load("< a d >\n[ x d ]\nv a ;\nv b ;\nv b ;\nv a ;\nv c ;\nv c ;\nv c ;\n");
+    const CoverageIndex index(t);
     auto select = [&](std::vector<int> examples) {
         ExampleSet s(t.exampleCount);
         for (int k : examples)
             s.set(k);
-        return MajorityDecision(t, s);
+        return MajorityDecision(index, s);
     };
     EXPECT_EQ(select({0, 1, 2, 3}), 2);     // b reaches 2 at example 2, a only at 3
     EXPECT_EQ(select({0, 1, 3}), 1);
@@ -134,7 +136,7 @@ TEST(Cn2Search, CandidateCapIsCountedIn64BitsAndCutsTheList)
         text += "v ";
     text += "k ;\n";
     dTable t = Load(text);
-    Cn2Search search(t, TableOptions{});
+    Cn2Search search(Dataset::FromTable(t), TableOptions{});
     EXPECT_EQ(search.candidateCap(), 36);
     search.StartSearch();
     ComplexList singles(12);
@@ -162,7 +164,7 @@ TEST(Cn2Search, CandidateCapIsCountedIn64BitsAndCutsTheList)
     for (int k = 0; k < 27000; ++k)
         big += "k ;\n";
     dTable bigTable = Load(big);
-    EXPECT_EQ(Cn2Search(bigTable, TableOptions{}).candidateCap(), std::int64_t(2187000000));
+    EXPECT_EQ(Cn2Search(Dataset::FromTable(bigTable, Dataset::Facts::ofSource), TableOptions{}).candidateCap(), std::int64_t(2187000000));
 }
 
 TEST(Cn2Learn, ColorsWorkedByHand)
@@ -209,10 +211,11 @@ TEST(Cn2Learn, ThresholdsAtTheSignificanceOfEachPairOfSelectors)
     std::ifstream in(VELTRANE_SOURCE_DIR "/examples/golf.d", std::ios::binary);
     const dTable t = Load(std::string(std::istreambuf_iterator<char>(in), {}));
     ASSERT_EQ(t.exampleCount, 14);
-    const std::vector<int> classCounts = ClassCounts(t);
+    const Dataset data = Dataset::FromTable(t);
+    const std::vector<int> classCounts = ClassCounts(data);
     auto rulesText = [&](const TableOptions& o) {
         NullSink sink;
-        const RuleList rules = LearnCn2(t, o, sink);
+        const RuleList rules = LearnCn2(data, o, sink);
         return WriteCodedRules(std::string(), rules, rules.size(), t);
     };
     int decided = 0;
@@ -225,7 +228,7 @@ TEST(Cn2Learn, ThresholdsAtTheSignificanceOfEachPairOfSelectors)
                 complex[static_cast<size_t>(a)] = t.code(k, a);
                 complex[static_cast<size_t>(b)] = t.code(k, b);
                 TableOptions at;
-                at.significanceThreshold = Significance(t, complex.data(), classCounts);
+                at.significanceThreshold = Significance(data, complex.data(), classCounts);
                 TableOptions above = at;
                 above.significanceThreshold = std::nextafter(at.significanceThreshold, 10.0);
                 const reference::Rules want = reference::LearnCn2(t, at);

@@ -3,6 +3,9 @@
 // and both learners against the straightforward reference on random tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "veltrane/algorithms/cn2.h"
 #include "veltrane/algorithms/consistency.h"
 #include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/algorithms/simplify.h"
 #include "reference/learn_reference.h"
 
@@ -113,6 +117,54 @@ TEST(LearnCoverage, BitSetsAgreeWithCoversOnRandomComplexes)
     }
 }
 
+// An index of a dataset reads its columns in place, or copies those of a
+// view whose rows are not its source's first rows in order; either way it
+// holds the view's codes and covers what Covers covers on the view's rows,
+// and it keeps codes read in place alive after the dataset is gone.
+TEST(LearnCoverage, DatasetViewsReadInPlaceOrCopiedCoverTheirOwnRows)
+{
+    std::mt19937 rng(23);
+    for (bool unknowns : {false, true}) {
+        const dTable t = RandomTable(rng, 130, 5, 5, 3, 90, unknowns);
+        std::vector<int> all(static_cast<size_t>(t.exampleCount));
+        std::iota(all.begin(), all.end(), 0);
+        std::vector<int> shuffled = all;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        shuffled.resize(70);
+        const std::vector<int> prefix(all.begin(), all.begin() + 100);
+        struct Case {
+            const char* name;
+            std::vector<int> rows;
+            bool inPlace;
+        } cases[] = {{"all", all, true}, {"prefix", prefix, true}, {"shuffled", shuffled, false},
+                     {"repeated", {3, 3, 0, 129}, false}, {"none", {}, true}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::optional<CoverageIndex> index;
+            dTable rows;
+            {
+                const Dataset view = Dataset::FromTable(t, Dataset::Facts::ofSource).Rows(c.rows);
+                EXPECT_EQ(view.columnCodes(0) != nullptr, c.inPlace);
+                rows = view.ToTable();
+                index.emplace(view);
+            }
+            ASSERT_EQ(index->exampleCount(), rows.exampleCount);
+            for (int k = 0; k < rows.exampleCount; ++k)
+                for (int a = 0; a < rows.attributeCount; ++a)
+                    ASSERT_EQ(index->columnCodes(a)[k], rows.code(k, a)) << "example " << k << " column " << a;
+            ExampleSet cover;
+            for (int trial = 0; trial < 100; ++trial) {
+                const std::vector<int> complex = RandomComplex(rng, t);
+                index->Cover(complex.data(), cover);
+                for (int k = 0; k < rows.exampleCount; ++k)
+                    ASSERT_EQ(cover.test(k), Covers(complex.data(), rows.row(k), rows.attributeCount,
+                                                    rows.decisionIndex) == 1)
+                        << "trial " << trial << " example " << k;
+            }
+        }
+    }
+}
+
 TEST(LearnCoverage, FastDropConditionsDropsWhatDropConditionsDrops)
 {
     std::mt19937 rng(11);
@@ -155,7 +207,7 @@ TEST(LearnFast, AqMatchesTheReferenceOnRandomTables)
         o.dropDuringGeneration = rng() % 2;
         o.dropAfterGeneration = rng() % 2;
         RecordingSink sink;
-        RuleList fast = LearnAq(t, o, sink);
+        RuleList fast = LearnAq(Dataset::FromTable(t, Dataset::Facts::ofSource), o, sink);
         reference::Rules slow = reference::LearnAq(t, o);
         const std::string what = "trial " + std::to_string(trial);
         ExpectSameRules(slow, fast, what);
@@ -183,7 +235,7 @@ TEST(LearnFast, AqMatchesTheReferenceOnWideTables)
         o.allowNegation = rng() % 2;
         o.dropDuringGeneration = rng() % 2;
         RecordingSink sink;
-        RuleList fast = LearnAq(t, o, sink);
+        RuleList fast = LearnAq(Dataset::FromTable(t, Dataset::Facts::ofSource), o, sink);
         reference::Rules slow = reference::LearnAq(t, o);
         ExpectSameRules(slow, fast, "trial " + std::to_string(trial));
     }
@@ -204,7 +256,7 @@ TEST(LearnFast, AqMatchesTheReferenceOnTablesOfManyColumns)
         o.allowNegation = trial % 3 != 2;
         o.dropDuringGeneration = rng() % 2;
         RecordingSink sink;
-        RuleList fast = LearnAq(t, o, sink);
+        RuleList fast = LearnAq(Dataset::FromTable(t, Dataset::Facts::ofSource), o, sink);
         reference::Rules slow = reference::LearnAq(t, o);
         ExpectSameRules(slow, fast, "trial " + std::to_string(trial));
     }
@@ -222,7 +274,7 @@ TEST(LearnFast, Cn2MatchesTheReferenceOnRandomTables)
         o.dropAfterGeneration = rng() % 2;
         o.significanceThreshold = 0.1 + 0.1 * static_cast<double>(rng() % 10);
         NullSink sink;
-        RuleList fast = LearnCn2(t, o, sink);
+        RuleList fast = LearnCn2(Dataset::FromTable(t, Dataset::Facts::ofSource), o, sink);
         ExpectSameRules(reference::LearnCn2(t, o), fast, "trial " + std::to_string(trial));
     }
 }

@@ -313,11 +313,12 @@ TEST(AqNoiseFilter, KeepsOnlySignificantRulesAndIsOffByDefault)
     rules.push_back(weak, 1, 1, 2);
     rules.push_back(impure, 2, 4, 1);
     RuleList filtered = rules;
-    DropInsignificantRules(filtered, t, 0.95);
+    const Dataset data = Dataset::FromTable(t);
+    DropInsignificantRules(filtered, data, 0.95);
     ASSERT_EQ(filtered.size(), 1);
     EXPECT_EQ(filtered.strengths[0], 4);
     filtered = rules;
-    DropInsignificantRules(filtered, t, 0.5);  // threshold 0.455: 1.39 passes, 0 does not
+    DropInsignificantRules(filtered, data, 0.5);  // threshold 0.455: 1.39 passes, 0 does not
     EXPECT_EQ(filtered.size(), 2);
 
     // Off by default: AQ's result is what it always was; on, the noise rule goes.
@@ -340,15 +341,16 @@ TEST(AqNoiseTolerance, ConflictsAreSettledByMajority)
     // Rows 0, 1, 3 share "a p" (yes, yes, no): the no goes. Rows 2 and 4
     // share "b q" one to one: the decision met first (no) stays.
     dTable t = Load("< a a d >\n[ x y class ]\na p yes ;\na p yes ;\nb q no ;\na p no ;\nb q yes ;\nc r no ;\n");
-    EXPECT_EQ(ExamplesWithoutConflicts(t), (std::vector<int>{0, 1, 2, 5}));
+    const Dataset data = Dataset::FromTable(t);
+    EXPECT_EQ(ExamplesWithoutConflicts(data), (std::vector<int>{0, 1, 2, 5}));
     // Strength 2 vouches only for x = a; rows 2 and 5 are left unexplained.
     RuleList rules(3);
     const int a[3] = {1, 0, 1};
     const int c[3] = {3, 0, 2};
     rules.push_back(a, 2, 3, 1);
     rules.push_back(c, 1, 1, 1);
-    EXPECT_EQ(NoiseExamples(t, {0, 1, 2, 5}, rules, 2), (std::vector<int>{2, 5}));
-    EXPECT_EQ(NoiseExamples(t, {0, 1, 2, 5}, rules, 1), (std::vector<int>{2}));
+    EXPECT_EQ(NoiseExamples(data, {0, 1, 2, 5}, rules, 2), (std::vector<int>{2, 5}));
+    EXPECT_EQ(NoiseExamples(data, {0, 1, 2, 5}, rules, 1), (std::vector<int>{2}));
 }
 
 TEST(AqNoiseTolerance, FewerRulesFromNoisyTablesAndConflictsAreLearnedFrom)
@@ -369,7 +371,7 @@ TEST(AqNoiseTolerance, FewerRulesFromNoisyTablesAndConflictsAreLearnedFrom)
         text += yes ? "yes ;\n" : "no ;\n";
     }
     const dTable noisy = Load(text);
-    const dTable t = SubTableOf(noisy, ExamplesWithoutConflicts(noisy));
+    const dTable t = SubTableOf(noisy, ExamplesWithoutConflicts(Dataset::FromTable(noisy)));
     TableOptions o;
     const std::string plain = Learn(Learner::Aq, t, o);
     o.learners.aqNoiseStrength = -1;

@@ -745,7 +745,7 @@ std::string CompareCn2Standard(const Case& c, Rng& rng)
     o.learners.cn2Significance = levels[Uniform(rng, 0, 4)];
     o.learners.negated = Chance(rng, 0.4);
     const bool unordered = Chance(rng, 0.5);
-    const std::optional<RuleList> fast = LearnCn2Standard(t, o, unordered);
+    const std::optional<RuleList> fast = LearnCn2Standard(Dataset::FromTable(t, Dataset::Facts::ofSource), o, unordered);
     if (!fast)
         return "the learner stopped";
     const std::string differences = CompareRules(adapter::FromRuleList(*fast, false),
@@ -769,7 +769,7 @@ std::string CompareRipper(const Case& c, Rng& rng)
     o.learners.ripperSeed = Uniform(rng, 0, 5);
     o.learners.ripperPasses = Uniform(rng, 0, 3);
     o.learners.negated = Chance(rng, 0.4);
-    const std::optional<RuleList> fast = LearnRipper(t, o);
+    const std::optional<RuleList> fast = LearnRipper(Dataset::FromTable(t, Dataset::Facts::ofSource), o);
     if (!fast)
         return "the learner stopped";
     const std::string differences =

@@ -174,10 +174,11 @@ TEST(Threads, AqWithAHookHearsWhatOneThreadTellsAndStops)
     dTable t;
     NullSink quiet;
     ASSERT_TRUE(t.LoadTable(bench::GenerateTableText(3000, 10, 5, 4, 6, 79), quiet));
+    const Dataset data = Dataset::FromTable(t, Dataset::Facts::ofSource);
     const TableOptions options;
     SetWorkerThreads(1);
     HeardProgress single;
-    const RuleList expected = LearnAq(t, options, quiet, &single);
+    const RuleList expected = LearnAq(data, options, quiet, &single);
     ASSERT_GT(expected.size(), 20);
     std::vector<int> questions;
     for (size_t i = 0; i < single.heard.size(); ++i)
@@ -188,7 +189,7 @@ TEST(Threads, AqWithAHookHearsWhatOneThreadTellsAndStops)
         SCOPED_TRACE(threads);
         SetWorkerThreads(threads);
         HeardProgress heard;
-        const RuleList rules = LearnAq(t, options, quiet, &heard);
+        const RuleList rules = LearnAq(data, options, quiet, &heard);
         EXPECT_EQ(Flat(rules), Flat(expected));
         EXPECT_EQ(heard.heard, single.heard);
         EXPECT_FALSE(heard.stopped());
@@ -197,7 +198,7 @@ TEST(Threads, AqWithAHookHearsWhatOneThreadTellsAndStops)
         for (int at : {0, 1, count / 3, count - 1}) {
             SCOPED_TRACE(at);
             HeardProgress stopper(at);
-            const RuleList none = LearnAq(t, options, quiet, &stopper);
+            const RuleList none = LearnAq(data, options, quiet, &stopper);
             EXPECT_EQ(none.size(), 0);
             EXPECT_TRUE(stopper.stopped());
             EXPECT_TRUE(stopper.calledFromOwner());
