@@ -302,8 +302,31 @@ VELTRANE_AQ_WIDE_TARGET void CountSelectedWide(const DenseSelector* sel, size_t 
         neg += static_cast<int>(lanes[1][k]);
     }
 }
+
+// The examples in all three sets of words words each (the last words read
+// under a mask).
+VELTRANE_AQ_WIDE_TARGET int CountInAllWide(const ExampleSet::Word* a, const ExampleSet::Word* b,
+                                           const ExampleSet::Word* c, size_t words)
+{
+    __m512i n = _mm512_setzero_si512();
+    for (size_t w = 0; w < words; w += 8) {
+        const __mmask8 mask = words - w >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << (words - w)) - 1);
+        // a AND b AND c, as a three-input truth table.
+        const __m512i x = _mm512_ternarylogic_epi64(_mm512_maskz_loadu_epi64(mask, a + w),
+                                                    _mm512_maskz_loadu_epi64(mask, b + w),
+                                                    _mm512_maskz_loadu_epi64(mask, c + w), 0x80);
+        n = _mm512_add_epi64(n, _mm512_popcnt_epi64(x));
+    }
+    alignas(64) std::uint64_t lanes[8];
+    _mm512_store_si512(lanes, n);
+    std::uint64_t sum = 0;
+    for (int k = 0; k < 8; ++k)
+        sum += lanes[k];
+    return static_cast<int>(sum);
+}
 #else
 bool WideCounting() { return false; }
+int CountInAllWide(const ExampleSet::Word*, const ExampleSet::Word*, const ExampleSet::Word*, size_t) { return 0; }
 void PackBlocks(const ExampleSet::Word*, const ExampleSet::Word*, const int*, size_t, ExampleSet::Word*, int*, size_t&,
                 ExampleSet::Word*, int*, int*, size_t&)
 {
@@ -324,6 +347,16 @@ void CountGroupWide(const ExampleSet::Word*, const ExampleSet::Word*, const int*
 {
 }
 #endif
+
+// The examples in all three sets of words words each.
+VELTRANE_AQ_CLONES int CountInAll(const ExampleSet::Word* a, const ExampleSet::Word* b, const ExampleSet::Word* c,
+                                  size_t words)
+{
+    int n = 0;
+    for (size_t w = 0; w < words; ++w)
+        n += std::popcount(a[w] & b[w] & c[w]);
+    return n;
+}
 
 // CountSelectedBody where the processor offers population counts.
 VELTRANE_AQ_CLONES void CountSelected(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
@@ -459,6 +492,110 @@ void AqSearch::StartConcept(int decision)
         knownU_[static_cast<size_t>(a)] = positive_.count() - countU_[at];
         knownN_[static_cast<size_t>(a)] = negativeCount_ - countN_[at];
     }
+    StartPairs();
+}
+
+namespace {
+
+// The pair tables are kept within kPairCells cells; the uncovered positives
+// per pair are kept up to date on tables of at most kPairPositiveColumns
+// columns, where covering a positive touches few cells.
+constexpr size_t kPairCells = size_t(1) << 23;
+constexpr int kPairPositiveColumns = 64;
+
+}  // namespace
+
+void AqSearch::StartPairs()
+{
+    pairs_ = false;
+    pairPos_.clear();
+    const int x = FirstNegative();
+    if (x < 0)
+        return;
+    firstNegativeRow_ = table_.row(x);
+    const size_t columns = static_cast<size_t>(columns_);
+    pairBase_.assign(columns, -1);
+    int slots = 0;
+    for (int b = 0; b < columns_; ++b) {
+        if (b == decision_ || !index_.isDense(b) || columnUnknown_[static_cast<size_t>(b)])
+            continue;
+        pairBase_[static_cast<size_t>(b)] = slots;
+        slots += largestCode_[static_cast<size_t>(b)];
+    }
+    if (slots == 0 || columns * static_cast<size_t>(slots) > kPairCells)
+        return;
+    pairs_ = true;
+    pairSlots_ = slots;
+    pairNeg_.assign(columns * static_cast<size_t>(slots), -1);
+    if (columns_ > kPairPositiveColumns)
+        return;
+    pairPos_.assign(columns * static_cast<size_t>(slots), 0);
+    const int* first = table_.row(x);
+    for (int k = uncovered_.next(0); k >= 0; k = uncovered_.next(k + 1)) {
+        const int* r = table_.row(k);
+        for (int a = 0; a < columns_; ++a) {
+            if (pairBase_[static_cast<size_t>(a)] < 0 || r[a] != first[a])
+                continue;
+            int* cells = pairPos_.data() + static_cast<size_t>(a) * static_cast<size_t>(slots);
+            for (int b = 0; b < columns_; ++b)
+                if (pairBase_[static_cast<size_t>(b)] >= 0 && r[b] > 0)
+                    ++cells[pairBase_[static_cast<size_t>(b)] + r[b] - 1];
+        }
+    }
+}
+
+AqSearch::PairRow AqSearch::PairRowOf(int a, int code)
+{
+    PairRow row;
+    if (!pairs_ || pairBase_[static_cast<size_t>(a)] < 0)
+        return row;
+    const int x = firstNegativeRow_[a];
+    // Negation: the known values other than x's, that is every other
+    // example; a column of two values: the other value.
+    row.inX = code == x;
+    if (!row.inX && code != -x && !(code > 0 && largestCode_[static_cast<size_t>(a)] == 2))
+        return row;
+    row.valid = true;
+    const size_t at = static_cast<size_t>(a) * static_cast<size_t>(pairSlots_);
+    row.neg = pairNeg_.data() + at;
+    row.pos = pairPos_.empty() ? nullptr : pairPos_.data() + at;
+    row.negOfA = NegativesWith(a, x);
+    row.posOfA = PositivesWith(a, x);
+    row.set = index_.equalSet(a, x);
+    return row;
+}
+
+bool AqSearch::PairCounts(const PairRow& row, int b, int entry, int& pos, int& neg)
+{
+    const int base = pairBase_[static_cast<size_t>(b)];
+    if (base < 0)
+        return false;
+    const int v = std::abs(entry);
+    const size_t slot = static_cast<size_t>(base + v - 1);
+    int& both = row.neg[slot];
+    if (both < 0) {
+        const ExampleSet* ebv = index_.equalSet(b, v);
+        both = row.set && ebv ? (wideCounting_ ? CountInAllWide : CountInAll)(
+                                    row.set->data(), ebv->data(), negative_.data(),
+                                    static_cast<size_t>(negative_.wordCount()))
+                              : 0;
+    }
+    // X_a and E_bv, X_a without E_bv, E_bv without X_a, neither: from the
+    // count of both, those of each and the whole.
+    const auto combine = [&](int inBoth, int inA, int inB, int all) {
+        const int onA = row.inX ? inA : all - inA;
+        const int withB = row.inX ? inBoth : inB - inBoth;
+        return entry > 0 ? withB : onA - withB;
+    };
+    const int* counts = countN_.data() + offset_[static_cast<size_t>(b)];
+    neg = combine(both, row.negOfA, counts[v], negativeCount_);
+    if (!row.pos) {
+        pos = -1;
+        return true;
+    }
+    pos = combine(row.pos[slot], row.posOfA, countU_[static_cast<size_t>(offset_[static_cast<size_t>(b)] + v)],
+                  uncoveredCount_);
+    return true;
 }
 
 void AqSearch::ForgetPositive(int k)
@@ -467,6 +604,18 @@ void AqSearch::ForgetPositive(int k)
     for (int a = 0; a < columns_; ++a) {
         --countU_[offset_[static_cast<size_t>(a)] + std::max(r[a], 0)];
         knownU_[static_cast<size_t>(a)] -= r[a] > 0;
+    }
+    if (!pairPos_.empty()) {
+        const int* first = firstNegativeRow_;
+        const size_t slots = static_cast<size_t>(pairSlots_);
+        for (int a = 0; a < columns_; ++a) {
+            if (pairBase_[static_cast<size_t>(a)] < 0 || r[a] != first[a])
+                continue;
+            int* cells = pairPos_.data() + static_cast<size_t>(a) * slots;
+            for (int b = 0; b < columns_; ++b)
+                if (pairBase_[static_cast<size_t>(b)] >= 0 && r[b] > 0)
+                    --cells[pairBase_[static_cast<size_t>(b)] + r[b] - 1];
+        }
     }
 }
 
@@ -536,9 +685,23 @@ void AqSearch::SetStar(const ComplexList& star)
     starPos_.assign(static_cast<size_t>(n), 0);
     starNeg_.assign(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
-        index_.Cover(star_.row(i), starCover_[static_cast<size_t>(i)]);
-        CountBoth(starCover_[static_cast<size_t>(i)], uncovered_, negative_, starPos_[static_cast<size_t>(i)],
-                  starNeg_[static_cast<size_t>(i)]);
+        const size_t k = static_cast<size_t>(i);
+        const int* row = star_.row(i);
+        int single = -1, conditions = 0;
+        for (int a = 0; a < columns_ && conditions < 2; ++a)
+            if (a != decision_ && row[a] != 0) {
+                single = a;
+                ++conditions;
+            }
+        if (conditions == 1) {
+            // One selector: its cover in one pass, its counts from the concept's tables.
+            index_.Narrowed(index_.all(), single, row[single], starCover_[k]);
+            starPos_[k] = PositivesWith(single, row[single]);
+            starNeg_[k] = NegativesWith(single, row[single]);
+            continue;
+        }
+        index_.Cover(row, starCover_[k]);
+        CountBoth(starCover_[k], uncovered_, negative_, starPos_[k], starNeg_[k]);
     }
 }
 
@@ -766,6 +929,13 @@ void AqSearch::CountOther(int c)
         posAtMost = std::min(posAtMost, PositivesWith(a, complex[a]));
         dense = dense && index_.isDense(a);
     }
+    if (widens) {
+        // It adds to its parent's examples only some of those with a known
+        // value other than the two.
+        const int a = x.column;
+        const int rest = knownU_[static_cast<size_t>(a)] - PositivesWith(a, old) - PositivesWith(a, -x.entry);
+        posAtMost = std::min(posAtMost, starPos_[static_cast<size_t>(x.parent)] + rest);
+    }
     if (widens && Below(posAtMost, starNeg_[static_cast<size_t>(x.parent)]))
         return;
     int& pos = candPos_[static_cast<size_t>(c)];
@@ -835,8 +1005,26 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
 {
     std::vector<Request>& live = liveRequests_;
     live.clear();
-    const bool single = starSingle_[static_cast<size_t>(i)] >= 0;
-    for (const Request& x : requests) {
+    const int singleColumn = starSingle_[static_cast<size_t>(i)];
+    const bool single = singleColumn >= 0;
+    const PairRow pairRow = single ? PairRowOf(singleColumn, star_.row(i)[singleColumn]) : PairRow{};
+    for (Request x : requests) {
+        int pairPos = 0, pairNeg = 0;
+        if (pairRow.valid && x.column != singleColumn && PairCounts(pairRow, x.column, x.entry, pairPos, pairNeg)) {
+            // A pair of selectors of the concept's table: its negatives are
+            // known, and its positives too where they are kept.
+            if (pairPos >= 0) {
+                const size_t c = static_cast<size_t>(x.candidate);
+                candPos_[c] = pairPos;
+                candNeg_[c] = pairNeg;
+                evaluated_[c] = 1;
+                Rank(pairPos, pairNeg);
+            } else if (!Below(std::min(starPos_[static_cast<size_t>(i)], x.positivesWith), pairNeg)) {
+                x.negatives = pairNeg;
+                live.push_back(x);
+            }
+            continue;
+        }
         if (single) {
             const int twin = Twin(x, i);
             if (twin >= 0 && memberDone_[static_cast<size_t>(cand_[static_cast<size_t>(twin)].parent)]) {
@@ -1086,6 +1274,15 @@ bool AqSearch::CountMemberWide(int i, size_t blocks)
     int size = 0;
     for (size_t k = 0; k < dense_.size(); ++k) {
         const DenseRequest& e = dense_[k];
+        if (e.request->negatives >= 0) {
+            // Its negatives are known already.
+            const int c = e.request->candidate;
+            candPos_[static_cast<size_t>(c)] = e.pos;
+            candNeg_[static_cast<size_t>(c)] = e.request->negatives;
+            evaluated_[static_cast<size_t>(c)] = 1;
+            Rank(e.pos, e.request->negatives);
+            continue;
+        }
         // The exact positives bound the candidate more tightly than its request did.
         if (Below(e.pos, pn - e.request->negativesWithout))
             continue;
@@ -1344,22 +1541,32 @@ bool AqSearch::LearnComplex(int seed, int firstNegative, std::vector<int>& compl
             stopped_ = true;
             break;
         }
-        const std::vector<int>& cells = star_.cells();
-        uint64_t h = HashInts(cells.data(), cells.size(), 1469598103934665603ull);
-        const int meta[3] = {cursor, static_cast<int>(metList.size()), stop ? 1 : 0};
-        h = HashInts(meta, 3, h);
-        auto range = seen.equal_range(h);
-        for (auto it = range.first; it != range.second && !endless; ++it) {
-            const State& s = states[it->second];
-            endless = s.cursor == cursor && s.met == static_cast<int>(metList.size()) && s.stop == stop && s.star == cells;
-        }
-        if (endless)
-            break;
-        seen.emplace(h, states.size());
-        states.push_back({cells, cursor, static_cast<int>(metList.size()), stop});
-
+        // The states kept are those since the met set last grew (earlier
+        // ones hold fewer negatives met, so none of them can come again).
+        // A step that meets a new negative leaves them all behind, its own
+        // state included, so it neither needs nor keeps any.
         const bool metBefore = met[static_cast<size_t>(neg)] != 0;
+        if (!states.empty() || metBefore) {
+            const std::vector<int>& cells = star_.cells();
+            uint64_t h = HashInts(cells.data(), cells.size(), 1469598103934665603ull);
+            const int meta[3] = {cursor, static_cast<int>(metList.size()), stop ? 1 : 0};
+            h = HashInts(meta, 3, h);
+            auto range = seen.equal_range(h);
+            for (auto it = range.first; it != range.second && !endless; ++it) {
+                const State& s = states[it->second];
+                endless = s.cursor == cursor && s.met == static_cast<int>(metList.size()) && s.stop == stop &&
+                          s.star == cells;
+            }
+            if (endless)
+                break;
+            if (metBefore) {
+                seen.emplace(h, states.size());
+                states.push_back({cells, cursor, static_cast<int>(metList.size()), stop});
+            }
+        }
         if (!metBefore) {
+            seen.clear();
+            states.clear();
             met[static_cast<size_t>(neg)] = 1;
             metList.push_back(neg);
         }

@@ -116,6 +116,7 @@ private:
     struct Request {
         int candidate, column, entry;
         int positivesWith, negativesWithout;
+        int negatives = -1;  // the candidate's negatives when known
     };
     // Counts the narrowing candidates of star complex i listed in requests.
     void CountMember(int i, const std::vector<Request>& requests);
@@ -152,6 +153,41 @@ private:
     // column's known values counted); a negated code counts the rest.
     int CountWith(const std::vector<int>& counts, const std::vector<int>& known, int column, int code) const;
     void ForgetPositive(int k);
+
+    // Per concept, the pairs of selectors that a seed's first star step
+    // weighs. Every seed is first told apart from the concept's first
+    // negative x, so each complex of its first star is one selector that
+    // holds, on a column a without unknown values, the examples whose value
+    // is x's (X_a) or the others (where negation applies, or the column
+    // holds two values); a candidate adds a selector on a column b, for or
+    // against one value v (E_bv). Per column a and value slot (b, v): the
+    // negatives in X_a and E_bv (counted when first asked for) and, on
+    // tables of few columns, the uncovered positives there (kept up to date
+    // as positives are covered); the other three combinations follow from
+    // these and the per-value counts. The first step then reads its counts
+    // here instead of counting them.
+    void StartPairs();
+    // A single selector (a, code) as a row of the tables: X_a or the
+    // other examples; valid is false when it is neither.
+    struct PairRow {
+        bool valid = false;
+        bool inX = false;  // X_a, else the other examples
+        int* neg = nullptr;
+        const int* pos = nullptr;
+        int negOfA = 0, posOfA = 0;  // the negatives, uncovered positives of X_a
+        const ExampleSet* set = nullptr;  // X_a
+    };
+    PairRow PairRowOf(int a, int code);
+    // The covered negatives (and, when kept, uncovered positives, else -1)
+    // of the row's selector joined with entry of column b; false when the
+    // table does not give them.
+    bool PairCounts(const PairRow& row, int b, int entry, int& pos, int& neg);
+    bool pairs_ = false;
+    const int* firstNegativeRow_ = nullptr;
+    std::vector<int> pairBase_;   // per column: its first value slot, -1 when none
+    int pairSlots_ = 0;           // value slots per row
+    std::vector<int> pairNeg_;    // a * pairSlots_ + slot, -1 until counted
+    std::vector<int> pairPos_;    // the same, when kept (few columns)
     // The new star from the chosen candidates (cut to the first when stop).
     void InstallStar(const std::vector<int>& chosen, bool stop);
     // Makes next the star, with its covers and counts; drops conditions of

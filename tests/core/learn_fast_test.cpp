@@ -241,6 +241,27 @@ TEST(LearnFast, AqMatchesTheReferenceOnWideTables)
     }
 }
 
+// More columns than the concept's pair tables keep positives for: the
+// first star's pairs take their negatives from the tables and count only
+// their positives.
+TEST(LearnFast, AqMatchesTheReferenceOnTablesOfManyColumns)
+{
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 6; ++trial) {
+        const int examples = 30 + static_cast<int>(rng() % 40);
+        dTable t = RandomTable(rng, examples, 65 + static_cast<int>(rng() % 20), 2 + static_cast<int>(rng() % 3), 3);
+        t = WithoutConflicts(t);
+        TableOptions o;
+        o.maxStar = 1 + static_cast<int>(rng() % 5);
+        o.allowNegation = trial % 3 != 2;
+        o.dropDuringGeneration = rng() % 2;
+        RecordingSink sink;
+        RuleList fast = LearnAq(Dataset::FromTable(t, Dataset::Facts::ofSource), o, sink);
+        reference::Rules slow = reference::LearnAq(t, o);
+        ExpectSameRules(slow, fast, "trial " + std::to_string(trial));
+    }
+}
+
 TEST(LearnFast, Cn2MatchesTheReferenceOnRandomTables)
 {
     std::mt19937 rng(99);
