@@ -7,39 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "veltrane/algorithms/coverage.h"
+
 namespace veltrane {
 
-int DropConditions(int* rule, const dTable& table)
-{
-    const int columns = table.attributeCount;
-    const int decision = table.decisionIndex;
-    int n = ConditionCount(rule, columns, decision);
-    if (n <= 1)
-        return n;
-    const int examples = table.exampleCount;
-    std::vector<char> base(static_cast<size_t>(examples));
-    for (int k = 0; k < examples; ++k)
-        base[static_cast<size_t>(k)] = static_cast<char>(Covers(rule, table.row(k), columns, decision));
-
-    // Dropping a condition only widens coverage, so a condition may go when
-    // no example outside the entry coverage becomes covered. One ascending
-    // pass gives the same result as restarting from column 0 after each drop.
-    for (int c = 0; c < columns; ++c) {
-        if (c == decision || rule[c] == 0)
-            continue;
-        int saved = rule[c];
-        rule[c] = 0;
-        bool same = true;
-        for (int k = 0; k < examples && same; ++k)
-            if (!base[static_cast<size_t>(k)] && Covers(rule, table.row(k), columns, decision))
-                same = false;
-        if (same)
-            --n;
-        else
-            rule[c] = saved;
-    }
-    return n;
-}
+int DropConditions(int* rule, const dTable& table) { return CoverageIndex(table).DropConditions(rule); }
 
 namespace {
 
@@ -305,6 +277,7 @@ SimplifyResult ApplyDroppingConditions(const dTable& table, const RuleSet& rules
     RuleList coded;
     if (!CodeRules(coded, table, rules, sink))
         return result;
+    const CoverageIndex index(table);
     int after = 0;
     ProgressMeter meter(progress, coded.size(), "rule");
     for (int k = 0; k < coded.size(); ++k) {
@@ -312,7 +285,7 @@ SimplifyResult ApplyDroppingConditions(const dTable& table, const RuleSet& rules
             result.stopped = true;
             return result;
         }
-        int c = DropConditions(coded.row(k), table);
+        int c = index.DropConditions(coded.row(k));
         coded.conditionCounts[static_cast<size_t>(k)] = c;
         after += c == 0 ? 1 : c;  // a rule left without conditions is written "( TRUE )"
     }

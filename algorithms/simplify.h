@@ -13,7 +13,8 @@
 namespace veltrane {
 
 /// Removes the conditions of rule that do not change which examples of table
-/// it covers; returns the number of conditions left.
+/// it covers; returns the number of conditions left. Indexes the table for
+/// the one rule: for many rules, index it once (CoverageIndex::DropConditions).
 int DropConditions(int* rule, const dTable& table);
 
 /// Removes from rules every rule that another rule of the list covers (the
