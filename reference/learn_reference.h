@@ -33,6 +33,33 @@ inline bool CoversRow(const dTable& t, const Complex& c, int k)
     return Covers(c.data(), t.row(k), t.attributeCount, t.decisionIndex) == 1;
 }
 
+/// Dropping conditions example by example, without the coverage engine: a
+/// condition goes when no example outside the rule's coverage becomes
+/// covered without it, looked at once each from the lowest column up.
+inline int DropConditionsByExamples(int* rule, const dTable& t)
+{
+    int n = ConditionCount(rule, t.attributeCount, t.decisionIndex);
+    if (n <= 1)
+        return n;
+    std::vector<char> base(static_cast<size_t>(t.exampleCount));
+    for (int k = 0; k < t.exampleCount; ++k)
+        base[static_cast<size_t>(k)] = static_cast<char>(Covers(rule, t.row(k), t.attributeCount, t.decisionIndex));
+    for (int c = 0; c < t.attributeCount; ++c) {
+        if (c == t.decisionIndex || rule[c] == 0)
+            continue;
+        const int saved = rule[c];
+        rule[c] = 0;
+        bool same = true;
+        for (int k = 0; k < t.exampleCount && same; ++k)
+            same = base[static_cast<size_t>(k)] || !Covers(rule, t.row(k), t.attributeCount, t.decisionIndex);
+        if (same)
+            --n;
+        else
+            rule[c] = saved;
+    }
+    return n;
+}
+
 /// Appends each learned (conditions, decision) pair to out as a rule with
 /// its strength (covered examples of its decision) and spread (covered
 /// examples).
@@ -85,7 +112,7 @@ inline void Store(Rules& out, Complex c, int decision, const dTable& t, const Ta
             ++strength;
     }
     if (o.dropAfterGeneration)
-        DropConditions(c.data(), t);
+        DropConditionsByExamples(c.data(), t);
     out.rows.push_back(c);
     out.strengths.push_back(strength);
     out.spreads.push_back(spread);
@@ -222,7 +249,7 @@ inline Rules LearnAq(const dTable& t, const TableOptions& o)
                     star = next;
                     if (o.dropDuringGeneration)
                         for (Complex& c : star)
-                            DropConditions(c.data(), t);
+                            DropConditionsByExamples(c.data(), t);
                     if (stop)
                         star.resize(1);
                     neg = findCoveredNegative();

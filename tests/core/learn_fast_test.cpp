@@ -182,7 +182,7 @@ TEST(LearnCoverage, FastDropConditionsDropsWhatDropConditionsDrops)
                         slow[static_cast<size_t>(a)] = row[a];
             }
             std::vector<int> fast = slow;
-            const int want = DropConditions(slow.data(), t);
+            const int want = reference::DropConditionsByExamples(slow.data(), t);
             EXPECT_EQ(index.DropConditions(fast.data()), want);
             EXPECT_EQ(fast, slow);
         }
