@@ -365,6 +365,19 @@ VELTRANE_AQ_CLONES void CountSelected(const DenseSelector* sel, size_t count, co
     CountSelectedBody(sel, count, u, n, from, to, pos, neg);
 }
 
+// The column of a complex's only selector; -1 when it has none or several.
+int OnlySelector(const int* complex, int columns, int decision)
+{
+    int single = -1;
+    for (int a = 0; a < columns; ++a)
+        if (a != decision && complex[a] != 0) {
+            if (single >= 0)
+                return -1;
+            single = a;
+        }
+    return single;
+}
+
 bool SameExcept(const int* a, const int* b, int columns, int except)
 {
     for (int c = 0; c < columns; ++c)
@@ -687,13 +700,8 @@ void AqSearch::SetStar(const ComplexList& star)
     for (int i = 0; i < n; ++i) {
         const size_t k = static_cast<size_t>(i);
         const int* row = star_.row(i);
-        int single = -1, conditions = 0;
-        for (int a = 0; a < columns_ && conditions < 2; ++a)
-            if (a != decision_ && row[a] != 0) {
-                single = a;
-                ++conditions;
-            }
-        if (conditions == 1) {
+        const int single = OnlySelector(row, columns_, decision_);
+        if (single >= 0) {
             // One selector: its cover in one pass, its counts from the concept's tables.
             index_.Narrowed(index_.all(), single, row[single], starCover_[k]);
             starPos_[k] = PositivesWith(single, row[single]);
@@ -1345,13 +1353,8 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     twinParent_.assign(columns, -1);
     for (int i = 0; i < n; ++i) {
         const int* row = star_.row(i);
-        int single = -1, conditions = 0;
-        for (int a = 0; a < columns_ && conditions < 2; ++a)
-            if (a != decision_ && row[a] != 0) {
-                single = a;
-                ++conditions;
-            }
-        if (conditions != 1)
+        const int single = OnlySelector(row, columns_, decision_);
+        if (single < 0)
             continue;
         starSingle_[static_cast<size_t>(i)] = single;
         int& twin = twinParent_[static_cast<size_t>(single)];

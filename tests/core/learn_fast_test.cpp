@@ -88,6 +88,14 @@ dTable WithoutConflicts(dTable t)
     return clean;
 }
 
+// AQ on the engine learns on t what the plain reference learns.
+void ExpectAqAsReference(const dTable& t, const TableOptions& o, const std::string& what)
+{
+    RecordingSink sink;
+    RuleList fast = LearnAq(Dataset::FromTable(t, Dataset::Facts::ofSource), o, sink);
+    ExpectSameRules(reference::LearnAq(t, o), fast, what);
+}
+
 }  // namespace
 
 TEST(LearnCoverage, BitSetsAgreeWithCoversOnRandomComplexes)
@@ -234,10 +242,7 @@ TEST(LearnFast, AqMatchesTheReferenceOnWideTables)
         o.maxStar = 1 + static_cast<int>(rng() % 4);
         o.allowNegation = rng() % 2;
         o.dropDuringGeneration = rng() % 2;
-        RecordingSink sink;
-        RuleList fast = LearnAq(Dataset::FromTable(t, Dataset::Facts::ofSource), o, sink);
-        reference::Rules slow = reference::LearnAq(t, o);
-        ExpectSameRules(slow, fast, "trial " + std::to_string(trial));
+        ExpectAqAsReference(t, o, "trial " + std::to_string(trial));
     }
 }
 
@@ -255,10 +260,7 @@ TEST(LearnFast, AqMatchesTheReferenceOnTablesOfManyColumns)
         o.maxStar = 1 + static_cast<int>(rng() % 5);
         o.allowNegation = trial % 3 != 2;
         o.dropDuringGeneration = rng() % 2;
-        RecordingSink sink;
-        RuleList fast = LearnAq(Dataset::FromTable(t, Dataset::Facts::ofSource), o, sink);
-        reference::Rules slow = reference::LearnAq(t, o);
-        ExpectSameRules(slow, fast, "trial " + std::to_string(trial));
+        ExpectAqAsReference(t, o, "trial " + std::to_string(trial));
     }
 }
 
