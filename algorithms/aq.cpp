@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -874,19 +875,55 @@ void AqSearch::ResetRanking(int places)
     topPlaces_ = places;
 }
 
+// Whether pos / neg (neg > 0) exceeds p / n (n > 0) as the quotients in
+// double compare: while both cross products stay below 2^50, distinct
+// fractions are further apart than the quotients' rounding, so the exact
+// comparison of the products gives the same answer without dividing.
+static bool RatioAbove(int pos, int neg, int p, int n)
+{
+    const std::int64_t left = static_cast<std::int64_t>(pos) * n;
+    const std::int64_t right = static_cast<std::int64_t>(p) * neg;
+    constexpr std::int64_t kExact = std::int64_t{1} << 50;
+    if (left < kExact && right < kExact)
+        return left > right;
+    return static_cast<double>(pos) / neg > static_cast<double>(p) / n;
+}
+
 void AqSearch::Rank(int pos, int neg)
 {
-    const RankKey key = neg == 0 ? RankKey{true, static_cast<double>(pos)}
-                                 : RankKey{false, static_cast<double>(pos) / neg};
+    if (topPlaces_ <= 0)
+        return;
+    if (static_cast<int>(top_.size()) >= topPlaces_) {
+        // Full: most candidates rank below the worst place and change nothing.
+        const RankKey& worst = top_.front();
+        const bool above = worst.clean ? neg == 0 && pos > worst.pos
+                                       : neg == 0 || RatioAbove(pos, neg, worst.pos, worst.neg);
+        if (!above)
+            return;
+    }
+    const RankKey key = neg == 0 ? RankKey{true, static_cast<double>(pos), pos, neg}
+                                 : RankKey{false, static_cast<double>(pos) / neg, pos, neg};
     // A heap whose front is the lowest of the best topPlaces_ so far.
     const auto higher = [](const RankKey& a, const RankKey& b) { return Above(a.clean, a.value, b.clean, b.value); };
     if (static_cast<int>(top_.size()) < topPlaces_) {
         top_.push_back(key);
         std::push_heap(top_.begin(), top_.end(), higher);
-    } else if (topPlaces_ > 0 && higher(key, top_.front())) {
-        std::pop_heap(top_.begin(), top_.end(), higher);
-        top_.back() = key;
-        std::push_heap(top_.begin(), top_.end(), higher);
+    } else {
+        // The key takes the front's place and sinks to where it belongs.
+        const size_t size = top_.size();
+        size_t i = 0;
+        for (;;) {
+            size_t c = 2 * i + 1;
+            if (c >= size)
+                break;
+            if (c + 1 < size && higher(top_[c], top_[c + 1]))
+                ++c;
+            if (!higher(key, top_[c]))
+                break;
+            top_[i] = top_[c];
+            i = c;
+        }
+        top_[i] = key;
     }
 }
 

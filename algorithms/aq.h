@@ -200,6 +200,7 @@ private:
     struct RankKey {
         bool clean;    // covers no negative example
         double value;  // clean: the positives; otherwise positives / negatives
+        int pos, neg;
     };
     void ResetRanking(int places);
     void Rank(int pos, int neg);

@@ -657,7 +657,8 @@ int CoverageIndex::DropConditions(int* rule, const ExampleSet* cover) const
         cover = &own;
     }
     const ExampleSet& base = *cover;
-    std::vector<int> selectors;
+    std::vector<int>& selectors = dropSelectors_;
+    selectors.clear();
     bool allDense = true;
     for (int c = 0; c < columns_; ++c) {
         if (c != decision_ && rule[c] != 0) {
@@ -675,7 +676,8 @@ int CoverageIndex::DropConditions(int* rule, const ExampleSet* cover) const
         // words that grow from a few, and stops after the first stretch
         // with an example too many, which for a needed selector is usually
         // the first.
-        std::vector<DenseSelector> sel(static_cast<size_t>(s));
+        std::vector<DenseSelector>& sel = dropDense_;
+        sel.resize(static_cast<size_t>(s));
         for (int i = 0; i < s; ++i) {
             const Column& col = cols_[static_cast<size_t>(selectors[static_cast<size_t>(i)])];
             const int code = rule[selectors[static_cast<size_t>(i)]];
@@ -685,9 +687,9 @@ int CoverageIndex::DropConditions(int* rule, const ExampleSet* cover) const
             sel[static_cast<size_t>(i)] = {inRange ? col.equal[static_cast<size_t>(v - 1)].data() : none_.data(),
                                           col.known.data(), code < 0};
         }
-        std::vector<char> kept(static_cast<size_t>(s), 1);
-        std::vector<DenseSelector> others;
-        others.reserve(static_cast<size_t>(s));
+        std::vector<char>& kept = dropKept_;
+        kept.assign(static_cast<size_t>(s), 1);
+        std::vector<DenseSelector>& others = dropOthers_;
         for (int i = 0; i < s; ++i) {
             others.clear();
             for (int j = 0; j < s; ++j)

@@ -211,6 +211,11 @@ private:
     std::vector<ExampleSet> decisionSets_;
     mutable ExampleSet scratch_;
     mutable std::vector<ExampleSet> suffix_;
+    // DropConditions' lists, kept between calls so that a search dropping
+    // the conditions of many complexes does not allocate for each.
+    mutable std::vector<int> dropSelectors_;
+    mutable std::vector<DenseSelector> dropDense_, dropOthers_;
+    mutable std::vector<char> dropKept_;
 };
 
 /// A block of up to kExamples examples indexed by (column, value), the form
