@@ -428,7 +428,7 @@ bool CoverageIndex::CoversExample(const int* complex, int k) const
         if (r == 0)
             continue;
         const int x = code(k, c);
-        if (!(r == x || (r < 0 && x > 0 && x != -r)))
+        if (!MeetsCondition(r, x))
             return false;
     }
     return true;
@@ -920,7 +920,7 @@ bool CoverageBlock::Cover(const int* complex, Word* out) const
                     if (c == decision_ || r == 0 || setOf_[static_cast<size_t>(c)] != SIZE_MAX)
                         continue;
                     const int x = row[c];
-                    if (!(r == x || (r < 0 && x > 0 && x != -r))) {
+                    if (!MeetsCondition(r, x)) {
                         out[w] &= ~(Word(1) << (k & 63));
                         break;
                     }

@@ -47,7 +47,7 @@ int Covers(const int* rule, const int* row, int columnCount, int decisionColumn,
             continue;
         ++conditions;
         int x = row[c];
-        if (!(r == x || (r < 0 && x > 0 && x != -r)))
+        if (!MeetsCondition(r, x))
             covers = 0;
     }
     if (conditionCount)

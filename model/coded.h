@@ -46,6 +46,14 @@ private:
     std::vector<int> cells_;
 };
 
+/// Whether a value code meets a rule's condition code on its column: the
+/// same value, or (a negative condition) a known value other than the one
+/// negated. 0, the unknown value, meets no condition.
+inline bool MeetsCondition(int condition, int code)
+{
+    return condition == code || (condition < 0 && code > 0 && code != -condition);
+}
+
 /// 1 when rule covers row: on every column but decisionColumn the rule has no
 /// condition, the same value, or a negation of another known value.
 /// conditionCount, when given, receives the rule's number of conditions.
