@@ -488,11 +488,13 @@ namespace {
 bool Classify(const TestRows& rows, const RuleSet& rules, const CheckerOptions& options, MessageSink& sink,
               const std::function<void()>& beforeFitting, Progress* progress, AccuracyRun& run)
 {
-    // The checks look at whether a table is loaded, which a dataset's
-    // columns stand for.
-    if (!CheckCombinable(rows.table() ? *rows.table() : rows.empty() ? dTable() : rows.dataset()->schema().Shell(),
-                         rules, sink))
+    if (const dTable* table = rows.table()) {
+        if (!CheckCombinable(*table, rules, sink))
+            return false;
+    } else if (!CheckCombinable(rows.empty() ? dTable() : rows.dataset()->schema().Shell(), rules, sink)) {
+        // The checks ask whether a table is loaded, which a dataset's columns stand for.
         return false;
+    }
     if (options.treatAsUnordered && DefaultRuleBlocksUnordered(rules)) {
         sink.error(text::kRemoveDefaultRule);
         return false;
