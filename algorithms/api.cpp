@@ -3,6 +3,7 @@
 #include "veltrane/algorithms/aq.h"
 #include "veltrane/algorithms/aq_noise.h"
 #include "veltrane/algorithms/cn2.h"
+#include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/algorithms/learning.h"
 #include "veltrane/algorithms/rule_learners.h"
 #include "veltrane/algorithms/simplify.h"
@@ -186,9 +187,8 @@ Outcome<RuleModel> CodeRuleSet(const RuleSet& rules, const Dataset& data)
 {
     if (data.empty())
         return Refused<RuleModel>(MessageKind::Error, StringText(msg::kNoRuleApplies));
-    const dTable table = data.ToTable();
     FittedRules fitted;
-    FitRules(rules, table, rules.unordered == 1, fitted);
+    FitRules(rules, TestRows(data), rules.unordered == 1, fitted);
     auto schema = std::make_shared<Schema>(data.schema());
     const int decision = schema->decision;
     schema->values[static_cast<size_t>(decision)] = fitted.decisionValues;
@@ -198,13 +198,10 @@ Outcome<RuleModel> CodeRuleSet(const RuleSet& rules, const Dataset& data)
     for (int i = 0; i < rules.ruleCount; ++i) {
         if (!fitted.fits[static_cast<size_t>(i)])
             continue;
-        std::vector<int> rule(fitted.row(i), fitted.row(i) + fitted.columns);
-        // A condition that no example meets gets a code past every value of
-        // its column, so that it stays unmet on every dataset of this schema.
-        for (int c = 0; c < fitted.columns; ++c)
-            if (c != decision && rule[static_cast<size_t>(c)] > data.schema().values[static_cast<size_t>(c)].size())
-                rule[static_cast<size_t>(c)] = data.schema().values[static_cast<size_t>(c)].size() + 1;
-        model.rules.push_back(rule.data(), rules.strengths[static_cast<size_t>(i)], rules.spreads[static_cast<size_t>(i)],
+        // A condition on a value that the dataset lacks has the code after
+        // its column's last value, so that it stays unmet on every dataset
+        // of this schema, a view of another part of the source included.
+        model.rules.push_back(fitted.row(i), rules.strengths[static_cast<size_t>(i)], rules.spreads[static_cast<size_t>(i)],
                               rules.conditionCounts[static_cast<size_t>(i)]);
     }
     if (model.rules.empty())
@@ -217,25 +214,31 @@ Outcome<Evaluation> Evaluate(const RuleModel& model, const Dataset& data, const 
                              Progress* progress)
 {
     const RuleSet rules = ToRuleSet(model);
-    const bool unordered = UnorderedFor(model, options);
+    // The vote by class distributions reads the rules unordered.
+    const bool unordered = options.training || UnorderedFor(model, options);
     if (data.empty())
         return Refused<Evaluation>(MessageKind::Warning, text::kTableNotLoaded);
     if (unordered && DefaultRuleBlocksUnordered(rules))
         return Refused<Evaluation>(MessageKind::Error, text::kRemoveDefaultRule);
-    const dTable table = data.ToTable();
+    // The engine reads the dataset's codes where they lie.
+    const TestRows rows(data);
     FittedRules fitted;
-    FitRules(rules, table, unordered, fitted);
+    FitRules(rules, rows, unordered, fitted);
     if (fitted.anyUnfit && fitted.fitCount < 1)
         return Refused<Evaluation>(MessageKind::Error, StringText(msg::kNoRuleApplies));
     Classification classification;
     if (unordered)
-        ClassifyUnordered(rules, table, fitted, options.vote, classification, progress);
+        ClassifyUnordered(rules, rows, fitted, options.training ? VoteFormula::Strength : options.vote, classification,
+                          progress);
     else
-        ClassifyOrdered(rules, table, fitted, options.allowDefaultRule, classification, progress);
+        ClassifyOrdered(rules, rows, fitted, options.allowDefaultRule, classification, progress);
     if (progress && progress->stopped())
         return Stopped<Evaluation>();
+    if (options.training)
+        RedecideBySummedDistributions(rules, TestRows(*options.training), rows, options.allowDefaultRule,
+                                      classification);
     Evaluation evaluation;
-    evaluation.counts = CountOutcomes(table, classification.predicted);
+    evaluation.counts = CountOutcomes(rows, classification.predicted);
     evaluation.predicted = std::move(classification.predicted);
     return evaluation;
 }

@@ -117,12 +117,18 @@ struct ClassifyOptions {
     std::optional<bool> unordered;
     VoteFormula vote = VoteFormula::SpecificityStrength;
     bool allowDefaultRule = true;
+    /// When given, the rules are read unordered and vote by their class
+    /// distributions over these training examples (in place of vote); an
+    /// example no rule covers then takes training's most frequent class
+    /// when allowDefaultRule is set. Must outlive the call.
+    const Dataset* training = nullptr;
 };
 
 /// The decision the model gives each example of data: a code of the decision
 /// column, 0 when no rule decides. Refused as Evaluate refuses.
 Outcome<std::vector<int>> Classify(const RuleModel& model, const Dataset& data, const ClassifyOptions& options = {});
-/// The decision for one example (a row of the dataset), 0 when no rule decides.
+/// The decision for one example (a row of the dataset), 0 when no rule
+/// decides. The dataset is read in place, never copied.
 int Classify(const RuleModel& model, const Dataset& data, int row, const ClassifyOptions& options = {});
 
 /// The figures of a Rule Accuracy Test.
@@ -132,9 +138,9 @@ struct Evaluation {
     double errorRate() const { return counts.errorRate; }
 };
 
-/// Tests the model on data as the Rule Accuracy Test does. Refused when no
-/// rule applies to the data, or when an ordered list with a default rule is to
-/// be read as unordered.
+/// Tests the model on data as the Rule Accuracy Test does, reading the
+/// dataset (or view) in place. Refused when no rule applies to the data, or
+/// when an ordered list with a default rule is to be read as unordered.
 Outcome<Evaluation> Evaluate(const RuleModel& model, const Dataset& data, const ClassifyOptions& options = {},
                              Progress* progress = nullptr);
 

@@ -31,7 +31,12 @@ int ValueCount(const dTable& table, int column, const int* rowFilter)
     return highest + (unknown ? 1 : 0);
 }
 
-int FitRules(const RuleSet& rules, const dTable& table, bool unordered, FittedRules& out)
+namespace {
+
+// The fitting against the columns of table (its examples are not read):
+// codeNeverHeld(a) gives a code that no example holds in column a.
+template <typename NeverHeld>
+int FitAgainst(const RuleSet& rules, const dTable& table, bool unordered, FittedRules& out, NeverHeld codeNeverHeld)
 {
     out = FittedRules();
     const int columns = table.attributeCount;
@@ -87,7 +92,7 @@ int FitRules(const RuleSet& rules, const dTable& table, bool unordered, FittedRu
                     // A code no example holds: the condition is never met.
                     int& held = neverHeld[static_cast<size_t>(a)];
                     if (held < 0)
-                        held = ValueCount(table, a) + 1;
+                        held = codeNeverHeld(a);
                     row[a] = held;
                 }
             }
@@ -102,6 +107,26 @@ int FitRules(const RuleSet& rules, const dTable& table, bool unordered, FittedRu
         row[decision] = code;
     }
     return out.fitCount;
+}
+
+}  // namespace
+
+int FitRules(const RuleSet& rules, const dTable& table, bool unordered, FittedRules& out)
+{
+    return FitAgainst(rules, table, unordered, out, [&table](int a) { return ValueCount(table, a) + 1; });
+}
+
+int FitRules(const RuleSet& rules, const TestRows& rows, bool unordered, FittedRules& out)
+{
+    if (const dTable* table = rows.table())
+        return FitRules(rules, *table, unordered, out);
+    const Dataset& data = *rows.dataset();
+    if (data.empty())
+        return FitRules(rules, dTable(), unordered, out);
+    // The columns alone: the codes stay where they are.
+    const Schema& schema = data.schema();
+    return FitAgainst(rules, schema.Shell(), unordered, out,
+                      [&schema](int a) { return schema.values[static_cast<size_t>(a)].size() + 1; });
 }
 
 void CoverageMatrix::reset(int rules, int examples)
@@ -124,13 +149,32 @@ int CoverageMatrix::at(int rule, int example) const
 
 void IndexBlock(const TestRows& rows, int block, CoverageBlock& out)
 {
-    const dTable& table = rows.table();
     const int k0 = block * CoverageBlock::kExamples;
     const int n = std::clamp(rows.count() - k0, 0, CoverageBlock::kExamples);
-    std::vector<const int*> pointers(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k)
-        pointers[static_cast<size_t>(k)] = rows.row(k0 + k);
-    out.Assign(pointers.data(), n, table.attributeCount, table.decisionIndex);
+    const int columns = rows.columns();
+    if (rows.table()) {
+        // A table's rows are read in place.
+        std::vector<const int*> pointers(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            pointers[static_cast<size_t>(k)] = rows.row(k0 + k);
+        out.Assign(pointers.data(), n, columns, rows.decisionColumn());
+        return;
+    }
+    // A dataset's codes lie column by column: the block holds its own rows.
+    const Dataset& data = *rows.dataset();
+    int* held = out.HoldRows(n, columns);
+    const size_t width = static_cast<size_t>(columns);
+    for (int c = 0; c < columns; ++c) {
+        int* to = held + c;
+        if (const int* column = data.columnCodes(c)) {
+            for (const int* from = column + k0; from != column + k0 + n; ++from, to += width)
+                *to = *from;
+        } else {
+            for (int k = k0; k < k0 + n; ++k, to += width)
+                *to = data.code(k, c);
+        }
+    }
+    out.AssignHeld(rows.decisionColumn());
 }
 
 namespace {
@@ -152,8 +196,7 @@ void CoverBlock(const TestRows& examples, const FittedRules& fitted, const std::
 {
     using Word = CoverageBlock::Word;
     constexpr int kWords = CoverageBlock::kWords;
-    const int decision = examples.table().decisionIndex;
-    const int k0 = block * CoverageBlock::kExamples;
+    const int decision = examples.decisionColumn();
     CoverageBlock index;
     IndexBlock(examples, block, index);
     const int n = index.size();
@@ -207,7 +250,7 @@ void CoverBlock(const TestRows& examples, const FittedRules& fitted, const std::
             for (Word bits = set[w]; bits; bits &= bits - 1) {
                 const int k = w * 64 + std::countr_zero(bits);
                 out.cells[static_cast<size_t>(at[static_cast<size_t>(k)]++)] =
-                    d == examples.code(k0 + k, decision) ? m + 1 : -(m + 1);
+                    d == index.row(k)[decision] ? m + 1 : -(m + 1);
             }
     }
 }
@@ -388,9 +431,8 @@ OutcomeCounts CountOutcomes(const dTable& table, const std::vector<int>& predict
 
 OutcomeCounts CountOutcomes(const TestRows& rows, const std::vector<int>& predicted)
 {
-    const dTable& table = rows.table();
     OutcomeCounts counts;
-    const int concepts = table.decisionValueCount;
+    const int concepts = rows.decisionValueCount();
     counts.concepts = concepts;
     const size_t size = static_cast<size_t>(concepts > 0 ? concepts : 0) + 1;
     counts.inConcept.assign(size, 0);
@@ -398,7 +440,7 @@ OutcomeCounts CountOutcomes(const TestRows& rows, const std::vector<int>& predic
     counts.incorrect.assign(size, 0);
     counts.correct.assign(size, 0);
     const int examples = rows.count();
-    const int decision = table.decisionIndex;
+    const int decision = rows.decisionColumn();
     for (int k = 0; k < examples; ++k) {
         const int a = rows.code(k, decision);
         const int p = k < static_cast<int>(predicted.size()) ? predicted[static_cast<size_t>(k)] : 0;
@@ -446,9 +488,13 @@ namespace {
 bool Classify(const TestRows& rows, const RuleSet& rules, const CheckerOptions& options, MessageSink& sink,
               const std::function<void()>& beforeFitting, Progress* progress, AccuracyRun& run)
 {
-    const dTable& table = rows.table();
-    if (!CheckCombinable(table, rules, sink))
+    if (const dTable* table = rows.table()) {
+        if (!CheckCombinable(*table, rules, sink))
+            return false;
+    } else if (!CheckCombinable(rows.empty() ? dTable() : rows.dataset()->schema().Shell(), rules, sink)) {
+        // The checks ask whether a table is loaded, which a dataset's columns stand for.
         return false;
+    }
     if (options.treatAsUnordered && DefaultRuleBlocksUnordered(rules)) {
         sink.error(text::kRemoveDefaultRule);
         return false;
@@ -456,7 +502,7 @@ bool Classify(const TestRows& rows, const RuleSet& rules, const CheckerOptions& 
     if (beforeFitting)
         beforeFitting();
     FittedRules fitted;
-    FitRules(rules, table, options.treatAsUnordered, fitted);
+    FitRules(rules, rows, options.treatAsUnordered, fitted);
     if (fitted.anyUnfit && fitted.fitCount < 1) {
         sink.error(StringText(msg::kNoRuleApplies));
         return false;

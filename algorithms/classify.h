@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "veltrane/algorithms/checker.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/progress.h"
 #include "veltrane/model/ruleset.h"
@@ -21,6 +22,8 @@ namespace veltrane {
 /// rowFilter entry is non-zero): the highest code found (0 when none), plus 1
 /// when one of them holds the unknown value. 0 for a column out of range.
 int ValueCount(const dTable& table, int column, const int* rowFilter = nullptr);
+
+class TestRows;
 
 /// The rules of a rule set coded against one table by the test's own fitting.
 struct FittedRules {
@@ -46,6 +49,10 @@ struct FittedRules {
 /// meets (or, negated, no condition at all). Decisions the table lacks get
 /// the codes after its concepts. Returns the number of rules that fit.
 int FitRules(const RuleSet& rules, const dTable& table, bool unordered, FittedRules& out);
+/// The same fitting against the columns of rows' source. For a dataset, a
+/// condition on a value its column lacks gets the code after the column's
+/// last value, which no example of the dataset or of a view of it holds.
+int FitRules(const RuleSet& rules, const TestRows& rows, bool unordered, FittedRules& out);
 
 /// Which rules cover which examples: +1 when the rule covers the example and
 /// its decision is the example's own, -1 when it covers it with another
@@ -105,22 +112,53 @@ struct Classification {
     std::vector<float> ruleWeight;
 };
 
-/// The examples a test reads: every example of a table, or the listed rows
-/// of it in that order (the table and the list must outlive this).
+/// The examples a test reads, coded against the columns of their source:
+/// every example of a table, the listed rows of a table in that order, or
+/// the rows of a dataset (a view of one included). Nothing is copied: the
+/// source (and the list) must outlive this.
 class TestRows {
 public:
     explicit TestRows(const dTable& table) : table_(&table) {}
     TestRows(const dTable& table, const std::vector<int>& rows) : table_(&table), rows_(&rows) {}
+    explicit TestRows(const Dataset& data) : data_(&data) {}
 
-    const dTable& table() const { return *table_; }
-    int count() const { return rows_ ? static_cast<int>(rows_->size()) : std::max(table_->exampleCount, 0); }
-    /// The codes of example k (0-based, within these rows).
-    const int* row(int k) const { return table_->row(rows_ ? (*rows_)[static_cast<size_t>(k)] : k); }
-    int code(int k, int c) const { return row(k)[c]; }
+    /// The table the rows come from; nullptr for a dataset's rows.
+    const dTable* table() const { return table_; }
+    /// The dataset the rows come from; nullptr for a table's rows.
+    const Dataset* dataset() const { return data_; }
+
+    /// The source holds no columns (no table or dataset is loaded).
+    bool empty() const { return table_ ? table_->empty() : data_->empty() || data_->columns() < 1; }
+    int count() const
+    {
+        if (!table_)
+            return data_->rows();
+        return rows_ ? static_cast<int>(rows_->size()) : std::max(table_->exampleCount, 0);
+    }
+    int columns() const { return table_ ? table_->attributeCount : data_->columns(); }
+    int decisionColumn() const { return table_ ? table_->decisionIndex : data_->decisionColumn(); }
+    /// The number of concepts: the decision codes 1 .. decisionValueCount().
+    int decisionValueCount() const { return table_ ? table_->decisionValueCount : data_->decisionValueCount(); }
+    /// The values of column c in code order; nullptr when the source has no such column.
+    const ValueList* values(int c) const
+    {
+        const std::vector<ValueList>* lists =
+            table_ ? &table_->valueLists : data_->empty() ? nullptr : &data_->schema().values;
+        return lists && c >= 0 && c < static_cast<int>(lists->size()) ? &(*lists)[static_cast<size_t>(c)] : nullptr;
+    }
+    /// The codes of example k (0-based, within these rows) where they lie
+    /// row by row, in a table; nullptr for a dataset's rows.
+    const int* row(int k) const
+    {
+        return table_ ? table_->row(rows_ ? (*rows_)[static_cast<size_t>(k)] : k) : nullptr;
+    }
+    /// The code of example k in column c.
+    int code(int k, int c) const { return table_ ? row(k)[c] : data_->code(k, c); }
 
 private:
-    const dTable* table_;
+    const dTable* table_ = nullptr;
     const std::vector<int>* rows_ = nullptr;
+    const Dataset* data_ = nullptr;
 };
 
 class CoverageBlock;

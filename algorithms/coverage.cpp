@@ -863,6 +863,22 @@ void CoverageBlock::Assign(const int* const* rows, int count, int columns, int d
     }
 }
 
+int* CoverageBlock::HoldRows(int count, int columns)
+{
+    const int n = std::clamp(count, 0, kExamples);
+    heldColumns_ = std::max(columns, 0);
+    held_.resize(static_cast<size_t>(n) * static_cast<size_t>(heldColumns_));
+    heldRows_.resize(static_cast<size_t>(n));
+    return held_.data();
+}
+
+void CoverageBlock::AssignHeld(int decision)
+{
+    for (size_t k = 0; k < heldRows_.size(); ++k)
+        heldRows_[k] = held_.data() + k * static_cast<size_t>(heldColumns_);
+    Assign(heldRows_.data(), static_cast<int>(heldRows_.size()), heldColumns_, decision);
+}
+
 const CoverageBlock::Word* CoverageBlock::equalWords(int column, int value) const
 {
     if (column < 0 || column >= columns_)

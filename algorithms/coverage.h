@@ -237,6 +237,13 @@ public:
     /// (count at most kExamples), rows of `columns` codes with the decision
     /// in column decision.
     void Assign(const int* const* rows, int count, int columns, int decision);
+    /// Room in the block for the codes of count examples (at most
+    /// kExamples), `columns` per example, row after row: for examples whose
+    /// codes lie elsewhere column by column. Fill it, then AssignHeld.
+    int* HoldRows(int count, int columns);
+    /// Indexes the examples written into HoldRows, with the decision in
+    /// column decision.
+    void AssignHeld(int decision);
     int size() const { return static_cast<int>(rows_.size()); }
     /// The words that hold the block's examples (example k is bit k % 64 of word k / 64).
     int wordCount() const { return (size() + 63) / 64; }
@@ -252,6 +259,9 @@ public:
 
 private:
     std::vector<const int*> rows_;
+    std::vector<int> held_;               // the codes of HoldRows
+    std::vector<const int*> heldRows_;    // the rows of held_
+    int heldColumns_ = 0;
     int columns_ = 0;
     int decision_ = 0;
     std::vector<int> high_;      // per column: the largest code in the block

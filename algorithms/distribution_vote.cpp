@@ -16,14 +16,13 @@ std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const dTab
 
 std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const TestRows& trainingRows)
 {
-    const dTable& training = trainingRows.table();
     const int ruleCount = std::max(rules.ruleCount, 0);
-    const int classes = training.decisionValueCount;
+    const int classes = trainingRows.decisionValueCount();
     std::vector<std::vector<int>> out(static_cast<size_t>(ruleCount), std::vector<int>(static_cast<size_t>(classes) + 1, 0));
-    if (training.attributeCount <= 0 || trainingRows.count() <= 0)
+    if (trainingRows.columns() <= 0 || trainingRows.count() <= 0)
         return out;
     FittedRules fitted;
-    FitRules(rules, training, true, fitted);
+    FitRules(rules, trainingRows, true, fitted);
     std::vector<int> fitting;
     for (int m = 0; m < ruleCount; ++m)
         if (fitted.fits[static_cast<size_t>(m)])
@@ -32,7 +31,7 @@ std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const Test
     // counted class by class. The blocks are shared out in runs, each run
     // with counters of its own, summed once all are done.
     using Word = CoverageBlock::Word;
-    const int decision = training.decisionIndex;
+    const int decision = trainingRows.decisionColumn();
     const size_t width = static_cast<size_t>(classes) + 1;
     const int blocks = (trainingRows.count() + CoverageBlock::kExamples - 1) / CoverageBlock::kExamples;
     const int runs = std::min(blocks, WorkerThreads());
@@ -88,19 +87,16 @@ void RedecideBySummedDistributions(const RuleSet& rules, const dTable& training,
 void RedecideBySummedDistributions(const RuleSet& rules, const TestRows& trainingRows, const TestRows& testingRows,
                                    bool allowDefault, Classification& result)
 {
-    const dTable& training = trainingRows.table();
-    const dTable& testing = testingRows.table();
     const std::vector<std::vector<int>> distributions = RuleDistributions(rules, trainingRows);
-    const int classes = training.decisionValueCount;
+    const int classes = trainingRows.decisionValueCount();
     // The code in testing's classification of each training class (0: none).
     FittedRules fitted;
-    FitRules(rules, testing, true, fitted);
+    FitRules(rules, testingRows, true, fitted);
     std::vector<int> codeOf(static_cast<size_t>(classes) + 1, 0);
-    const int decision = training.decisionIndex;
-    if (decision >= 0 && decision < static_cast<int>(training.valueLists.size()))
-        for (int j = 1; j <= classes && j <= training.valueLists[static_cast<size_t>(decision)].size(); ++j)
-            codeOf[static_cast<size_t>(j)] =
-                fitted.decisionValues.find(training.valueLists[static_cast<size_t>(decision)][j - 1]);
+    const int decision = trainingRows.decisionColumn();
+    if (const ValueList* classNames = trainingRows.values(decision))
+        for (int j = 1; j <= classes && j <= classNames->size(); ++j)
+            codeOf[static_cast<size_t>(j)] = fitted.decisionValues.find((*classNames)[j - 1]);
     std::vector<int> prior(static_cast<size_t>(classes) + 1, 0);
     for (int k = 0; k < trainingRows.count(); ++k) {
         const int j = trainingRows.code(k, decision);

@@ -2,7 +2,8 @@
 // rule set is meant to be read: every rule that covers an example adds the
 // number of training examples of each class that it covers, and the class
 // with the largest sum wins. The rule set stays an ordinary one; the
-// distributions are counted on the training table when the test runs.
+// distributions are counted on the training examples (a table's rows or a
+// dataset's, read in place) when the test runs.
 #pragma once
 
 #include <string>
@@ -24,7 +25,7 @@ inline constexpr const char* kDistributionVoteText = "(class distribution in tra
 /// The class distribution of every rule over training: entry [rule][j] is
 /// the number of training examples with decision code j (1-based; entry 0
 /// unused) that the rule covers. A rule that names a column training lacks
-/// covers nothing.
+/// covers nothing. TestRows(dataset) counts on a dataset or a view of one.
 std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const dTable& training);
 std::vector<std::vector<int>> RuleDistributions(const RuleSet& rules, const TestRows& training);
 

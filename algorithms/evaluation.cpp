@@ -185,16 +185,15 @@ ConfusionMatrix ConfusionOf(const dTable& table, const ValueList& labels, const 
 
 ConfusionMatrix ConfusionOf(const TestRows& rows, const ValueList& labels, const std::vector<int>& predicted)
 {
-    const dTable& table = rows.table();
     ConfusionMatrix matrix;
-    const int concepts = std::min(table.decisionValueCount, labels.size());
+    const int concepts = std::min(rows.decisionValueCount(), labels.size());
     for (int j = 0; j < concepts; ++j)
         matrix.actual.push_back(labels[j]);
     matrix.predicted = labels.values();
     matrix.cells.assign(static_cast<size_t>(concepts) * static_cast<size_t>(matrix.columns()), 0);
     const int unclassified = matrix.columns() - 1;
     for (int k = 0; k < rows.count(); ++k) {
-        const int own = rows.code(k, table.decisionIndex);
+        const int own = rows.code(k, rows.decisionColumn());
         if (own < 1 || own > concepts)
             continue;
         const int p = k < static_cast<int>(predicted.size()) ? predicted[static_cast<size_t>(k)] : 0;
@@ -215,7 +214,7 @@ ConfusionMatrix ConfusionOfRun(const TestRows& rows, const RuleSet& rules, const
                                const AccuracyRun& run)
 {
     FittedRules fitted;
-    FitRules(rules, rows.table(), options.treatAsUnordered, fitted);
+    FitRules(rules, rows, options.treatAsUnordered, fitted);
     return ConfusionOf(rows, fitted.decisionValues, run.classification.predicted);
 }
 

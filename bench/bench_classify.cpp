@@ -1,11 +1,12 @@
 // The Rule Accuracy Test on a large table: fitting, classification and the
 // full statistics report (all sections), ordered, unordered and by class
-// distributions.
+// distributions; and the typed API's Evaluate and Classify on a dataset.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
+#include "veltrane/algorithms/api.h"
 #include "veltrane/algorithms/classify.h"
 #include "veltrane/algorithms/distribution_vote.h"
 #include "generate.h"
@@ -148,8 +149,57 @@ void BM_ClassifyUnorderedMillionStreamed(benchmark::State& state)
     state.counters["report_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+// The typed API on a dataset of the same examples: Evaluate on the whole
+// dataset and on a view of every other row, and Classify row by row.
+const Dataset& Data()
+{
+    static const Dataset data = Dataset::FromTable(Table());
+    return data;
+}
+
+RuleModel Model()
+{
+    return *CodeRuleSet(MakeRules(false), Data());
+}
+
+void BM_EvaluateDataset(benchmark::State& state)
+{
+    const RuleModel model = Model();
+    for (auto _ : state) {
+        Outcome<Evaluation> evaluation = Evaluate(model, Data());
+        benchmark::DoNotOptimize(evaluation->predicted.data());
+    }
+}
+
+void BM_EvaluateView(benchmark::State& state)
+{
+    const RuleModel model = Model();
+    std::vector<int> rows;
+    for (int k = 0; k < Data().rows(); k += 2)
+        rows.push_back(k);
+    const Dataset view = Data().Rows(rows, Dataset::Facts::ofSource);
+    for (auto _ : state) {
+        Outcome<Evaluation> evaluation = Evaluate(model, view);
+        benchmark::DoNotOptimize(evaluation->predicted.data());
+    }
+}
+
+// One example at a time (per row, so the figure is the cost of one call).
+void BM_ClassifyOneRow(benchmark::State& state)
+{
+    const RuleModel model = Model();
+    int row = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Classify(model, Data(), row));
+        row = (row + 7919) % Data().rows();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_EvaluateDataset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassifyOneRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClassifyUnorderedMillionStreamed)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ClassifyOrdered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyUnordered)->Unit(benchmark::kMillisecond);

@@ -3,12 +3,14 @@
 // against the text-based commands that the windows and the CLI run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "veltrane/algorithms/api.h"
 #include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/algorithms/learning.h"
 
 using namespace veltrane;
@@ -294,4 +296,126 @@ TEST(TypedEvaluation, RefusalsAndLoadedRules)
     ASSERT_FALSE(none);
     EXPECT_EQ(none.refusal().text, StringText(msg::kNoRuleApplies));
     EXPECT_FALSE(ReadRules("nothing here at all"));
+}
+
+// A code that no example of a view holds may still be a value of its source:
+// a condition on a value the dataset lacks stays unmet on the whole source
+// (it once took the code of rain, a value the rows of the view lacked).
+TEST(TypedEvaluation, RulesCodedOnAViewHoldOnTheirSource)
+{
+    const Dataset golf = *ReadDataset(Example("golf.d"));
+    const Dataset noRain = golf.Rows({0, 1, 2});
+    Outcome<RuleModel> coded = CodeRuleSet(*ReadRules("( outlook, foggy ) -> ( play, yes ) 1 1\r\n"), noRain);
+    ASSERT_TRUE(coded);
+    EXPECT_EQ(Evaluate(*coded, golf)->predicted, std::vector<int>(14, 0));
+    EXPECT_EQ(WriteRules(*coded).find("rain"), std::string::npos);
+}
+
+namespace {
+
+// A table of 9,000 examples (three blocks of the engine) with a column of
+// about 90 values, which a block tests example by example, and unknown values.
+std::string NoisyTable()
+{
+    std::string text = "< a a a d >\r\n[ few many gaps class ]\r\n";
+    unsigned state = 12345;
+    const auto next = [&state](unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    for (int k = 0; k < 9000; ++k) {
+        const unsigned few = next(3), many = next(90), gaps = next(5);
+        const unsigned cls = next(10) == 0 ? next(3) : many < 9 ? many % 3 : few;
+        text += "f" + std::to_string(few) + " m" + std::to_string(many) + " " +
+                (gaps == 0 ? std::string("?") : "g" + std::to_string(gaps % 2)) + " c" + std::to_string(cls) + " ;\r\n";
+    }
+    return text;
+}
+
+void ExpectSameCounts(const OutcomeCounts& a, const OutcomeCounts& b)
+{
+    EXPECT_EQ(a.concepts, b.concepts);
+    EXPECT_EQ(a.inConcept, b.inConcept);
+    EXPECT_EQ(a.notClassified, b.notClassified);
+    EXPECT_EQ(a.incorrect, b.incorrect);
+    EXPECT_EQ(a.correct, b.correct);
+    EXPECT_EQ(a.missedTotal, b.missedTotal);
+    EXPECT_EQ(a.errorRate, b.errorRate);
+}
+
+}  // namespace
+
+// Evaluate reads a dataset and its views in place: on every view it gives
+// the predictions and figures that the Rule Accuracy Test gives on the table
+// of the view's rows, for each procedure and vote, and Classify gives each
+// row's decision alone.
+TEST(TypedEvaluation, ViewsReadInPlaceTestAsTheTablesOfTheirRows)
+{
+    const Dataset data = *ReadDataset(NoisyTable());
+    std::vector<int> all(static_cast<size_t>(data.rows()));
+    for (int k = 0; k < data.rows(); ++k)
+        all[static_cast<size_t>(k)] = k;
+    std::vector<int> shuffled = all;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::rotate(shuffled.begin(), shuffled.begin() + 4321, shuffled.end());
+    const Dataset training = data.Rows(std::vector<int>(all.begin(), all.begin() + 2000));
+    const dTable trainingTable = training.ToTable();
+    const struct {
+        const char* name;
+        Dataset view;
+    } views[] = {
+        {"all", data},
+        {"shuffled", data.Rows(shuffled)},
+        {"tail", data.Rows(std::vector<int>(all.begin() + 4000, all.end()))},
+        {"one row", data.Rows({8999})},
+        {"no rows", data.Rows({})},
+    };
+    struct Options {
+        std::optional<bool> unordered;
+        VoteFormula vote = VoteFormula::SpecificityStrength;
+        bool allowDefaultRule = true;
+        bool distribution = false;
+    };
+    const Options options[] = {
+        {},
+        {false, VoteFormula::SpecificityStrength, false},
+        {true, VoteFormula::Strength},
+        {true, VoteFormula::SpecificityStrengthPerSpread},
+        {std::nullopt, VoteFormula::Strength, true, true},
+        {std::nullopt, VoteFormula::Strength, false, true},
+    };
+    for (Learner learner : {Learner::Ripper, Learner::Cn2StandardUnordered}) {
+        const Outcome<RuleModel> model = Learn(learner, training);
+        ASSERT_TRUE(model);
+        ASSERT_GT(model->size(), 1) << WriteRules(*model);
+        const RuleSet rules = ToRuleSet(*model);
+        for (const auto& v : views) {
+            const dTable table = v.view.ToTable();
+            for (const Options& o : options) {
+                SCOPED_TRACE(std::string(v.name) + " learner " + std::to_string(static_cast<int>(learner)) +
+                             " option " + std::to_string(&o - options));
+                ClassifyOptions classify;
+                classify.unordered = o.unordered;
+                classify.vote = o.vote;
+                classify.allowDefaultRule = o.allowDefaultRule;
+                classify.training = o.distribution ? &training : nullptr;
+                CheckerOptions checker = InitialCheckerOptions(rules, o.vote);
+                checker.treatAsUnordered = o.unordered.value_or(model->unordered);
+                checker.allowDefaultRule = o.allowDefaultRule;
+                NullSink quiet;
+                const AccuracyRun run =
+                    o.distribution
+                        ? RunDistributionAccuracyTest(table, "t", rules, "r", trainingTable, checker, quiet)
+                        : RunRuleAccuracyTest(table, "t", rules, "r", checker, quiet);
+                const Outcome<Evaluation> evaluation = Evaluate(*model, v.view, classify);
+                ASSERT_EQ(evaluation.ok(), run.ok);
+                if (!run.ok)
+                    continue;
+                EXPECT_EQ(evaluation->predicted, run.classification.predicted);
+                ExpectSameCounts(evaluation->counts, run.counts);
+                for (int r = 0; r < v.view.rows(); r += 997)
+                    EXPECT_EQ(Classify(*model, v.view, r, classify), run.classification.predicted[static_cast<size_t>(r)]);
+            }
+        }
+    }
 }
