@@ -25,6 +25,8 @@ int main(int argc, char** argv)
     auto figures = veltrane::Evaluate(*model, *data);
 
     std::printf("%s", veltrane::WriteRules(*model).c_str());
-    std::printf("first example: %s\n", data->schema().values[data->decisionColumn()][decision - 1].c_str());
+    // 0 means that no rule decided the example.
+    std::printf("first example: %s\n",
+                decision > 0 ? data->schema().values[data->decisionColumn()][decision - 1].c_str() : "undecided");
     std::printf("error rate: %.3f percent\n", figures ? figures->errorRate() : 100.0);
 }
