@@ -151,7 +151,7 @@ Outcome<Dataset> ReadDataset(std::string_view text, int unknownChar)
     CollectingSink sink;
     if (!table.LoadTable(text, sink))
         return Refused<Dataset>(sink);
-    return Dataset::FromTable(table);
+    return Dataset::FromTable(std::move(table));
 }
 
 std::string WriteDataset(const Dataset& data) { return data.empty() ? std::string() : data.ToTable().TableText(); }

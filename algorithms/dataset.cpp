@@ -1,8 +1,11 @@
 #include "veltrane/algorithms/dataset.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 #include "veltrane/algorithms/consistency.h"
+#include "veltrane/model/text_out.h"
 
 namespace veltrane {
 
@@ -36,21 +39,66 @@ Schema Schema::Of(const dTable& table)
     return schema;
 }
 
+Schema Schema::Of(dTable&& table)
+{
+    Schema schema;
+    schema.names = std::move(table.attributeNames);
+    schema.flagLetters = std::move(table.flagLetters);
+    schema.values = std::move(table.valueLists);
+    schema.decision = table.decisionIndex;
+    schema.unknownChar = table.unknownChar;
+    return schema;
+}
+
+namespace {
+
+// Rows x columns codes lying row by row, from source, into one vector per
+// column. The rows go a block at a time through a buffer small enough to
+// stay in the cache, so that the source is read once, in order. With
+// release the source's pages are given back as soon as their rows are
+// moved. The columns are reserved in full but filled block by block: pages
+// not yet written take no memory.
+std::vector<std::vector<int>> CodesByColumn(const int* source, size_t rows, size_t columns, bool release)
+{
+    std::vector<std::vector<int>> codes(columns);
+    if (columns == 0)
+        return codes;
+    for (std::vector<int>& column : codes)
+        column.reserve(rows);
+    constexpr size_t kBlockCells = size_t{1} << 16;
+    const size_t blockRows = std::max<size_t>(kBlockCells / std::max<size_t>(columns, 1), 1);
+    std::vector<int> block(std::min(rows, blockRows) * columns);
+    // Where the part of the source not yet given back begins: the start of
+    // the page that the last block ended in, whose rest is still to be read.
+    const char* kept = reinterpret_cast<const char*>(source);
+    for (size_t begin = 0; begin < rows; begin += blockRows) {
+        const size_t count = std::min(blockRows, rows - begin);
+        const int* in = source + begin * columns;
+        for (size_t r = 0; r < count; ++r)
+            for (size_t c = 0; c < columns; ++c)
+                block[c * count + r] = in[r * columns + c];
+        for (size_t c = 0; c < columns; ++c)
+            codes[c].insert(codes[c].end(), block.data() + c * count, block.data() + (c + 1) * count);
+        if (release) {
+            const char* end = reinterpret_cast<const char*>(in + count * columns);
+            ReleasePages(kept, static_cast<size_t>(end - kept));
+            constexpr std::uintptr_t kPage = 4096;
+            const char* page = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(end) & ~(kPage - 1));
+            kept = std::max(kept, page);
+        }
+    }
+    return codes;
+}
+
+}  // namespace
+
 Dataset Dataset::FromTable(const dTable& table, Facts facts)
 {
     Dataset d;
-    auto schema = std::make_shared<const Schema>(Schema::Of(table));
-    const size_t columns = static_cast<size_t>(table.attributeCount);
-    const size_t rows = static_cast<size_t>(table.exampleCount);
-    auto codes = std::make_shared<std::vector<std::vector<int>>>(columns);
-    for (size_t c = 0; c < columns; ++c) {
-        std::vector<int>& column = (*codes)[c];
-        column.resize(rows);
-        for (size_t r = 0; r < rows; ++r)
-            column[r] = table.examples[r * columns + c];
-    }
-    d.schema_ = std::move(schema);
-    d.codes_ = std::move(codes);
+    d.schema_ = std::make_shared<const Schema>(Schema::Of(table));
+    const size_t rows = static_cast<size_t>(std::max(table.exampleCount, 0));
+    d.codes_ = std::make_shared<const std::vector<std::vector<int>>>(
+        CodesByColumn(table.examples.data(), rows, static_cast<size_t>(std::max(table.attributeCount, 0)), false));
     d.rows_.resize(rows);
     std::iota(d.rows_.begin(), d.rows_.end(), 0);
     d.inOrder_ = true;
@@ -60,6 +108,28 @@ Dataset Dataset::FromTable(const dTable& table, Facts facts)
         d.hasUnknowns_ = table.hasUnknowns;
         d.inconsistent_ = table.inconsistent;
     }
+    return d;
+}
+
+Dataset Dataset::FromTable(dTable&& table, Facts facts)
+{
+    Dataset d;
+    const size_t rows = static_cast<size_t>(std::max(table.exampleCount, 0));
+    const size_t columns = static_cast<size_t>(std::max(table.attributeCount, 0));
+    if (facts == Facts::ofSource) {
+        d.hasUnknowns_ = table.hasUnknowns;
+        d.inconsistent_ = table.inconsistent;
+    }
+    d.codes_ = std::make_shared<const std::vector<std::vector<int>>>(
+        CodesByColumn(table.examples.data(), rows, columns, true));
+    std::vector<int>().swap(table.examples);
+    d.schema_ = std::make_shared<const Schema>(Schema::Of(std::move(table)));
+    table.ClearTable();
+    d.rows_.resize(rows);
+    std::iota(d.rows_.begin(), d.rows_.end(), 0);
+    d.inOrder_ = true;
+    if (facts == Facts::Own)
+        d.ComputeFacts();
     return d;
 }
 
@@ -134,9 +204,9 @@ void Dataset::ComputeFacts()
         if (hasUnknowns_)
             break;
     }
-    // The one definition of a conflict is the consistency check's.
-    dTable t = ToTable();
-    inconsistent_ = rows_.empty() ? false : CheckConsistency(t).inconsistent();
+    // The one definition of a conflict is the consistency check's, which
+    // reads the columns in place.
+    inconsistent_ = !rows_.empty() && HasConflicts(*this);
 }
 
 bool UnorderedAsWritten(const RuleList& rules, int decisionColumn)

@@ -28,6 +28,8 @@ struct Schema {
 
     /// The columns of a loaded table.
     static Schema Of(const dTable& table);
+    /// The same, taking the table's names and value lists over.
+    static Schema Of(dTable&& table);
 
     int columns() const { return static_cast<int>(names.size()); }
     /// A model of these columns without examples, for the writers that take a table.
@@ -52,6 +54,11 @@ public:
     /// The data of a loaded table, in table order. Its facts are computed
     /// from the examples themselves unless facts asks for the table's flags.
     static Dataset FromTable(const dTable& table, Facts facts = Facts::Own);
+    /// The same from a table that is needed no more: its examples are moved
+    /// into columns a block of rows at a time, and the memory of each block
+    /// is given back to the system once it is moved, so that the table and
+    /// the dataset are never held in full at once. The table is left empty.
+    static Dataset FromTable(dTable&& table, Facts facts = Facts::Own);
 
     /// The view of the listed rows (indices into this dataset), in that order.
     Dataset Rows(std::vector<int> rows, Facts facts = Facts::Own) const;
@@ -77,6 +84,11 @@ public:
     {
         return inOrder_ ? (*codes_)[static_cast<size_t>(c)].data() : nullptr;
     }
+    /// Where the codes of this view lie, for work that reads them in place
+    /// column by column: code(r, c) is sourceColumn(c)[sourceRows()[r]]
+    /// (sourceColumn(c)[r] for a view whose columnCodes are given).
+    const int* sourceColumn(int c) const { return (*codes_)[static_cast<size_t>(c)].data(); }
+    const int* sourceRows() const { return rows_.data(); }
     /// Keeps the codes that columnCodes points into alive while held.
     std::shared_ptr<const void> codesOwner() const { return codes_; }
     /// Writes the codes of column c, one per row of this view in its order, to out.

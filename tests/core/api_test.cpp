@@ -12,6 +12,7 @@
 #include "veltrane/algorithms/consistency.h"
 #include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/algorithms/learning.h"
+#include "random_table.h"
 
 using namespace veltrane;
 
@@ -62,6 +63,69 @@ TEST(Dataset, FactsAndViews)
     EXPECT_FALSE(unknowns->Rows({0}).hasUnknowns());
     // Another character marks unknown values when the table says so.
     EXPECT_FALSE(ReadDataset("< a d >\r\n[ x c ]\r\n1 p ;\r\n? q ;\r\n", '*')->hasUnknowns());
+}
+
+namespace {
+
+// Every code, the schema and the facts of two datasets.
+void ExpectSameDataset(const Dataset& a, const Dataset& b, const std::string& what)
+{
+    ASSERT_EQ(a.rows(), b.rows()) << what;
+    ASSERT_EQ(a.columns(), b.columns()) << what;
+    EXPECT_EQ(a.schema().names, b.schema().names) << what;
+    EXPECT_EQ(a.schema().flagLetters, b.schema().flagLetters) << what;
+    EXPECT_EQ(a.decisionColumn(), b.decisionColumn()) << what;
+    EXPECT_EQ(a.schema().unknownChar, b.schema().unknownChar) << what;
+    for (int c = 0; c < a.columns(); ++c)
+        EXPECT_EQ(a.schema().values[static_cast<size_t>(c)].values(), b.schema().values[static_cast<size_t>(c)].values())
+            << what;
+    EXPECT_EQ(a.RowCodes(), b.RowCodes()) << what;
+    EXPECT_EQ(a.hasUnknowns(), b.hasUnknowns()) << what;
+    EXPECT_EQ(a.inconsistent(), b.inconsistent()) << what;
+}
+
+}  // namespace
+
+// A table handed over to a dataset gives the dataset that a copy of it
+// gives, however many blocks of rows its codes take, and is left empty.
+TEST(Dataset, TakenOverFromATable)
+{
+    property::Rng rng(99);
+    property::TableShape shape;
+    shape.unknownDecisions = true;
+    std::vector<dTable> tables;
+    for (int round = 0; round < 40; ++round) {
+        dTable t;
+        ASSERT_TRUE(property::LoadGrid(property::RandomGrid(rng, shape), t));
+        tables.push_back(std::move(t));
+    }
+    // Long tables whose codes span many pages and blocks, one of one column.
+    for (int columns : {1, 7, 300}) {
+        std::string text = property::TableHeader(columns, columns / 2);
+        for (int k = 0; k < 600000 / columns; ++k) {
+            for (int c = 0; c < columns; ++c)
+                text += (k * 7 + c) % 11 == 0 ? " ?" : " v" + std::to_string((k * 31 + c * 17) % (3 + c % 5));
+            text += " ;\n";
+        }
+        dTable t;
+        NullSink quiet;
+        ASSERT_TRUE(t.LoadTable(text, quiet));
+        tables.push_back(std::move(t));
+    }
+    for (size_t i = 0; i < tables.size(); ++i) {
+        dTable& t = tables[i];
+        CheckConsistency(t);
+        t.unknownChar = i % 2 == 0 ? '?' : '*';
+        for (Dataset::Facts facts : {Dataset::Facts::Own, Dataset::Facts::ofSource, Dataset::Facts::clean}) {
+            const Dataset copied = Dataset::FromTable(t, facts);
+            dTable handed = t;
+            const Dataset moved = Dataset::FromTable(std::move(handed), facts);
+            ExpectSameDataset(moved, copied, "table " + std::to_string(i));
+            EXPECT_TRUE(handed.empty());
+            EXPECT_EQ(handed.exampleCount, 0);
+            EXPECT_TRUE(handed.examples.empty());
+        }
+    }
 }
 
 TEST(Dataset, TextReadAndWritten)
