@@ -151,6 +151,17 @@ Outcome<Dataset> ReadDataset(std::string_view text, int unknownChar)
     CollectingSink sink;
     if (!table.LoadTable(text, sink))
         return Refused<Dataset>(sink);
+    // The table is not needed beside the dataset.
+    return Dataset::FromTable(std::move(table));
+}
+
+Outcome<Dataset> ReadDatasetConsuming(std::string& text, int unknownChar)
+{
+    dTable table;
+    table.unknownChar = unknownChar;
+    CollectingSink sink;
+    if (!table.LoadTableConsuming(text, sink))
+        return Refused<Dataset>(sink);
     return Dataset::FromTable(std::move(table));
 }
 

@@ -59,6 +59,8 @@ RowKind KindOf(bool known, bool unknown)
 class TableRows {
 public:
     static constexpr bool kByColumn = false;
+    /// The rows hashed at a time, a batch of probes.
+    static constexpr int kHashChunk = 16;
 
     explicit TableRows(const dTable& table) : table_(table) {}
 
@@ -126,14 +128,16 @@ private:
 class ColumnRows {
 public:
     static constexpr bool kByColumn = true;
+    /// The rows hashed at a time: enough for a column's codes to be read a
+    /// stretch at a time.
+    static constexpr int kHashChunk = 256;
 
     explicit ColumnRows(const Dataset& data)
         : data_(data), size_(data.rows()), decision_(data.decisionColumn())
     {
         for (int c = 0; c < data.columns(); ++c)
             columns_.push_back(data.sourceColumn(c));
-        const bool inOrder = data.columns() == 0 || data.columnCodes(0) != nullptr;
-        rows_ = inOrder ? nullptr : data.sourceRows();
+        rows_ = data.sourceRows();
     }
 
     int size() const { return size_; }
@@ -153,9 +157,8 @@ public:
 
     void KindsAndHashes(int begin, int end, unsigned char* kinds, uint64_t* hashes) const
     {
-        constexpr int kMost = 64;
-        RowHash h[kMost];
-        unsigned char seen[kMost];  // bit 0: a known value, bit 1: an unknown one
+        RowHash h[kHashChunk];
+        unsigned char seen[kHashChunk];  // bit 0: a known value, bit 1: an unknown one
         const int n = end - begin;
         for (int k = 0; k < n; ++k) {
             h[k] = RowHash();
@@ -168,10 +171,16 @@ public:
                 continue;
             const int* column = columns_[static_cast<size_t>(c)];
             const bool second = lane++ & 1;
-            for (int k = 0; k < n; ++k) {
-                const int v = rows_ ? column[rows_[begin + k]] : column[begin + k];
+            const auto add = [&](int k, int v) {
                 seen[k] |= v == 0 ? 2 : 1;
                 h[k].Add(v, second);
+            };
+            if (rows_) {
+                for (int k = 0; k < n; ++k)
+                    add(k, column[rows_[begin + k]]);
+            } else {
+                for (int k = 0; k < n; ++k)
+                    add(k, column[begin + k]);
             }
         }
         for (int k = 0; k < n; ++k) {
@@ -484,8 +493,9 @@ ConsistencyResult Check(const Rows& rows, Progress* progress, bool firstOnly)
     // of each row's hash beside its first row, so that most probes read no
     // row) finds each row's group; a row that is not the first of its group
     // is noted with that first row, so that only repeated rows take memory.
-    // Rows are hashed a batch ahead of their probes, whose slots are fetched
-    // in the meantime.
+    // Rows are hashed a chunk at a time (the codes of a dataset's columns a
+    // stretch of each column at a time), and the slots of a batch of rows are
+    // fetched before its probes.
     std::vector<unsigned char> kinds(static_cast<size_t>(n));
     std::vector<std::pair<int, int>> repeats;  // (first row of the group, row)
     bool wildcards = false;
@@ -499,36 +509,40 @@ ConsistencyResult Check(const Rows& rows, Progress* progress, bool firstOnly)
         heads.resize(slotCount);
         tags.assign(slotCount, 0);
         const size_t mask = slotCount - 1;
+        constexpr int kChunk = Rows::kHashChunk;
         constexpr int kBatch = 16;
-        uint64_t hashes[kBatch];
-        for (int base = 0; base < n; base += kBatch) {
-            const int end = std::min(n, base + kBatch);
-            rows.KindsAndHashes(base, end, kinds.data(), hashes);
-            for (int k = base; k < end; ++k) {
-                if (kinds[static_cast<size_t>(k)] == kAllKnown) {
-                    const uint64_t h = hashes[k - base];
-                    __builtin_prefetch(&tags[h & mask]);
-                    __builtin_prefetch(&heads[h & mask]);
-                }
-            }
-            for (int k = base; k < end; ++k) {
-                if (!meter.Step(k))
-                    return stop();
-                if (kinds[static_cast<size_t>(k)] != kAllKnown) {
-                    wildcards = wildcards || kinds[static_cast<size_t>(k)] == kWildcards;
-                    continue;
-                }
-                const uint64_t h = hashes[k - base];
-                const unsigned char tag = static_cast<unsigned char>((h >> 57) | 0x80);
-                for (size_t i = h & mask;; i = (i + 1) & mask) {
-                    if (tags[i] == 0) {
-                        tags[i] = tag;
-                        heads[i] = k;
-                        break;
+        uint64_t hashes[kChunk];
+        for (int chunk = 0; chunk < n; chunk += kChunk) {
+            const int chunkEnd = std::min(n, chunk + kChunk);
+            rows.KindsAndHashes(chunk, chunkEnd, kinds.data(), hashes);
+            for (int base = chunk; base < chunkEnd; base += kBatch) {
+                const int end = std::min(chunkEnd, base + kBatch);
+                for (int k = base; k < end; ++k) {
+                    if (kinds[static_cast<size_t>(k)] == kAllKnown) {
+                        const uint64_t h = hashes[k - chunk];
+                        __builtin_prefetch(&tags[h & mask]);
+                        __builtin_prefetch(&heads[h & mask]);
                     }
-                    if (tags[i] == tag && rows.Same(k, heads[i])) {
-                        repeats.emplace_back(heads[i], k);
-                        break;
+                }
+                for (int k = base; k < end; ++k) {
+                    if (!meter.Step(k))
+                        return stop();
+                    if (kinds[static_cast<size_t>(k)] != kAllKnown) {
+                        wildcards = wildcards || kinds[static_cast<size_t>(k)] == kWildcards;
+                        continue;
+                    }
+                    const uint64_t h = hashes[k - chunk];
+                    const unsigned char tag = static_cast<unsigned char>((h >> 57) | 0x80);
+                    for (size_t i = h & mask;; i = (i + 1) & mask) {
+                        if (tags[i] == 0) {
+                            tags[i] = tag;
+                            heads[i] = k;
+                            break;
+                        }
+                        if (tags[i] == tag && rows.Same(k, heads[i])) {
+                            repeats.emplace_back(heads[i], k);
+                            break;
+                        }
                     }
                 }
             }

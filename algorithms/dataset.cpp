@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 
 #include "veltrane/algorithms/consistency.h"
 #include "veltrane/model/text_out.h"
@@ -99,8 +98,7 @@ Dataset Dataset::FromTable(const dTable& table, Facts facts)
     const size_t rows = static_cast<size_t>(std::max(table.exampleCount, 0));
     d.codes_ = std::make_shared<const std::vector<std::vector<int>>>(
         CodesByColumn(table.examples.data(), rows, static_cast<size_t>(std::max(table.attributeCount, 0)), false));
-    d.rows_.resize(rows);
-    std::iota(d.rows_.begin(), d.rows_.end(), 0);
+    d.count_ = static_cast<int>(rows);
     d.inOrder_ = true;
     if (facts == Facts::Own) {
         d.ComputeFacts();
@@ -125,8 +123,7 @@ Dataset Dataset::FromTable(dTable&& table, Facts facts)
     std::vector<int>().swap(table.examples);
     d.schema_ = std::make_shared<const Schema>(Schema::Of(std::move(table)));
     table.ClearTable();
-    d.rows_.resize(rows);
-    std::iota(d.rows_.begin(), d.rows_.end(), 0);
+    d.count_ = static_cast<int>(rows);
     d.inOrder_ = true;
     if (facts == Facts::Own)
         d.ComputeFacts();
@@ -138,12 +135,14 @@ Dataset Dataset::Rows(std::vector<int> rows, Facts facts) const
     Dataset d;
     d.schema_ = schema_;
     d.codes_ = codes_;
-    d.rows_.reserve(rows.size());
+    d.count_ = static_cast<int>(rows.size());
     d.inOrder_ = true;
-    for (int r : rows) {
-        d.inOrder_ = d.inOrder_ && rows_[static_cast<size_t>(r)] == static_cast<int>(d.rows_.size());
-        d.rows_.push_back(rows_[static_cast<size_t>(r)]);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        rows[k] = static_cast<int>(source(rows[k]));
+        d.inOrder_ = d.inOrder_ && rows[k] == static_cast<int>(k);
     }
+    if (!d.inOrder_)
+        d.rows_ = std::move(rows);
     if (facts == Facts::Own) {
         d.ComputeFacts();
     } else if (facts == Facts::ofSource) {
@@ -164,18 +163,19 @@ std::vector<int> Dataset::row(int r) const
 void Dataset::CopyColumn(int c, int* out) const
 {
     const std::vector<int>& column = (*codes_)[static_cast<size_t>(c)];
-    for (int r : rows_)
-        *out++ = column[static_cast<size_t>(r)];
+    for (int r = 0; r < count_; ++r)
+        *out++ = column[source(r)];
 }
 
 std::vector<int> Dataset::RowCodes() const
 {
     const size_t columns = static_cast<size_t>(this->columns());
-    std::vector<int> out(rows_.size() * columns);
+    const size_t rows = static_cast<size_t>(count_);
+    std::vector<int> out(rows * columns);
     for (size_t c = 0; c < columns; ++c) {
         const std::vector<int>& column = (*codes_)[c];
-        for (size_t r = 0; r < rows_.size(); ++r)
-            out[r * columns + c] = column[static_cast<size_t>(rows_[r])];
+        for (size_t r = 0; r < rows; ++r)
+            out[r * columns + c] = column[source(static_cast<int>(r))];
     }
     return out;
 }
@@ -195,18 +195,30 @@ dTable Dataset::ToTable() const
 void Dataset::ComputeFacts()
 {
     hasUnknowns_ = false;
-    for (const std::vector<int>& column : *codes_) {
-        for (int r : rows_)
-            if (column[static_cast<size_t>(r)] == 0) {
-                hasUnknowns_ = true;
-                break;
-            }
-        if (hasUnknowns_)
-            break;
+    for (size_t c = 0; c < codes_->size() && !hasUnknowns_; ++c) {
+        const int* column = (*codes_)[c].data();
+        if (!inOrder_) {
+            for (int r : rows_)
+                if (column[static_cast<size_t>(r)] == 0) {
+                    hasUnknowns_ = true;
+                    break;
+                }
+            continue;
+        }
+        // The codes lie in one piece: a stretch at a time, without a branch per code.
+        constexpr size_t kStretch = 4096;
+        const size_t rows = static_cast<size_t>(count_);
+        for (size_t r = 0; r < rows && !hasUnknowns_; r += kStretch) {
+            const size_t end = std::min(rows, r + kStretch);
+            bool zero = false;
+            for (size_t k = r; k < end; ++k)
+                zero |= column[k] == 0;
+            hasUnknowns_ = zero;
+        }
     }
     // The one definition of a conflict is the consistency check's, which
     // reads the columns in place.
-    inconsistent_ = !rows_.empty() && HasConflicts(*this);
+    inconsistent_ = count_ > 0 && HasConflicts(*this);
 }
 
 bool UnorderedAsWritten(const RuleList& rules, int decisionColumn)

@@ -140,6 +140,48 @@ TEST(Dataset, TextReadAndWritten)
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.refusal().kind, MessageKind::Error);
     EXPECT_NE(bad.refusal().text.find("error in example: 2"), std::string::npos);
+
+    // A text read and given back gives the same dataset or the same refusal.
+    for (const std::string& text : {golf, std::string(kConflicting), std::string("< a d >\r\n[ x c ]\r\n1 p ;\r\n2 ;\r\n"),
+                                    std::string("< d > [ c ]")}) {
+        std::string taken = text;
+        Outcome<Dataset> consumed = ReadDatasetConsuming(taken, '*');
+        EXPECT_TRUE(taken.empty());
+        Outcome<Dataset> read = ReadDataset(text, '*');
+        ASSERT_EQ(consumed.ok(), read.ok()) << text;
+        if (read)
+            ExpectSameDataset(*consumed, *read, text);
+        else
+            EXPECT_EQ(consumed.refusal().text, read.refusal().text);
+    }
+}
+
+// A view of a view reads the rows of its source that it names, and its
+// codes lie in one piece exactly when those are the source's first rows in order.
+TEST(Dataset, ViewsOfViews)
+{
+    Outcome<Dataset> data = ReadDataset(Example("golf.d"));
+    ASSERT_TRUE(data);
+    struct Case {
+        std::vector<int> first, second;
+        bool inPlace;
+    };
+    const std::vector<Case> cases = {
+        {{0, 1, 2, 3}, {0, 1}, true},
+        {{3, 2, 1, 0}, {3, 2}, true},
+        {{5, 1, 4}, {1, 2}, false},
+        {{0, 1, 2}, {}, true},
+        {{2, 0}, {1}, true},
+        {{1, 2}, {0}, false},
+    };
+    for (const Case& c : cases) {
+        const Dataset second = data->Rows(c.first).Rows(c.second);
+        ASSERT_EQ(second.rows(), static_cast<int>(c.second.size()));
+        for (size_t k = 0; k < c.second.size(); ++k)
+            EXPECT_EQ(second.row(static_cast<int>(k)), data->row(c.first[static_cast<size_t>(c.second[k])]));
+        EXPECT_EQ(second.columnCodes(0) != nullptr, c.inPlace);
+        EXPECT_EQ(second.sourceRows() == nullptr, c.inPlace);
+    }
 }
 
 // A conflicting table is refused by AQ even when nobody ran the consistency
