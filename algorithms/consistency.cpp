@@ -61,6 +61,7 @@ public:
     static constexpr bool kByColumn = false;
     /// The rows hashed at a time, a batch of probes.
     static constexpr int kHashChunk = 16;
+    static constexpr int kFetchBatch = kHashChunk;
 
     explicit TableRows(const dTable& table) : table_(table) {}
 
@@ -71,8 +72,11 @@ public:
     /// The codes of row k, one per column (scratch is not needed here).
     const int* row(int k, std::vector<int>&) const { return table_.row(k); }
 
-    /// The kinds and hashes of rows [begin, end), at kinds[k] and hashes[k - begin].
-    void KindsAndHashes(int begin, int end, unsigned char* kinds, uint64_t* hashes) const
+    /// The kinds and hashes of rows [begin, end), at kinds[k] and hashes[k -
+    /// begin]; fetch(hash) is called for each row without unknown values as
+    /// soon as it is hashed.
+    template <class Fetch>
+    void KindsAndHashes(int begin, int end, unsigned char* kinds, uint64_t* hashes, Fetch fetch) const
     {
         const int columns = this->columns();
         const int decision = this->decision();
@@ -92,6 +96,8 @@ public:
             }
             hashes[k - begin] = h.Value();
             kinds[k] = KindOf(known, unknown);
+            if (kinds[k] == kAllKnown)
+                fetch(hashes[k - begin]);
         }
     }
 
@@ -131,6 +137,8 @@ public:
     /// The rows hashed at a time: enough for a column's codes to be read a
     /// stretch at a time.
     static constexpr int kHashChunk = 256;
+    /// The rows whose slots are fetched at a time, before their probes.
+    static constexpr int kFetchBatch = 16;
 
     explicit ColumnRows(const Dataset& data)
         : data_(data), size_(data.rows()), decision_(data.decisionColumn())
@@ -155,7 +163,8 @@ public:
         return scratch.data();
     }
 
-    void KindsAndHashes(int begin, int end, unsigned char* kinds, uint64_t* hashes) const
+    template <class Fetch>
+    void KindsAndHashes(int begin, int end, unsigned char* kinds, uint64_t* hashes, Fetch) const
     {
         RowHash h[kHashChunk];
         unsigned char seen[kHashChunk];  // bit 0: a known value, bit 1: an unknown one
@@ -510,19 +519,23 @@ ConsistencyResult Check(const Rows& rows, Progress* progress, bool firstOnly)
         tags.assign(slotCount, 0);
         const size_t mask = slotCount - 1;
         constexpr int kChunk = Rows::kHashChunk;
-        constexpr int kBatch = 16;
+        constexpr int kBatch = Rows::kFetchBatch;
         uint64_t hashes[kChunk];
+        const auto fetch = [&](uint64_t h) {
+            __builtin_prefetch(&tags[h & mask]);
+            __builtin_prefetch(&heads[h & mask]);
+        };
         for (int chunk = 0; chunk < n; chunk += kChunk) {
             const int chunkEnd = std::min(n, chunk + kChunk);
-            rows.KindsAndHashes(chunk, chunkEnd, kinds.data(), hashes);
+            // A table's rows fetch their slots as they are hashed; a
+            // dataset's, hashed a chunk at a time, a batch before its probes.
+            rows.KindsAndHashes(chunk, chunkEnd, kinds.data(), hashes, fetch);
             for (int base = chunk; base < chunkEnd; base += kBatch) {
                 const int end = std::min(chunkEnd, base + kBatch);
-                for (int k = base; k < end; ++k) {
-                    if (kinds[static_cast<size_t>(k)] == kAllKnown) {
-                        const uint64_t h = hashes[k - chunk];
-                        __builtin_prefetch(&tags[h & mask]);
-                        __builtin_prefetch(&heads[h & mask]);
-                    }
+                if (kBatch < kChunk) {
+                    for (int k = base; k < end; ++k)
+                        if (kinds[static_cast<size_t>(k)] == kAllKnown)
+                            fetch(hashes[k - chunk]);
                 }
                 for (int k = base; k < end; ++k) {
                     if (!meter.Step(k))
