@@ -58,7 +58,6 @@ RowKind KindOf(bool known, bool unknown)
 // The examples of a table, read where they lie row by row.
 class TableRows {
 public:
-    static constexpr bool kByColumn = false;
     /// The rows hashed at a time, a batch of probes.
     static constexpr int kHashChunk = 16;
     static constexpr int kFetchBatch = kHashChunk;
@@ -133,7 +132,6 @@ private:
 // a view of its source's first rows in order).
 class ColumnRows {
 public:
-    static constexpr bool kByColumn = true;
     /// The rows hashed at a time: enough for a column's codes to be read a
     /// stretch at a time.
     static constexpr int kHashChunk = 256;
