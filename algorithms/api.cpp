@@ -151,7 +151,18 @@ Outcome<Dataset> ReadDataset(std::string_view text, int unknownChar)
     CollectingSink sink;
     if (!table.LoadTable(text, sink))
         return Refused<Dataset>(sink);
-    return Dataset::FromTable(table);
+    // The table is not needed beside the dataset.
+    return Dataset::FromTable(std::move(table));
+}
+
+Outcome<Dataset> ReadDatasetConsuming(std::string& text, int unknownChar)
+{
+    dTable table;
+    table.unknownChar = unknownChar;
+    CollectingSink sink;
+    if (!table.LoadTableConsuming(text, sink))
+        return Refused<Dataset>(sink);
+    return Dataset::FromTable(std::move(table));
 }
 
 std::string WriteDataset(const Dataset& data) { return data.empty() ? std::string() : data.ToTable().TableText(); }
