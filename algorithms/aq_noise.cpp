@@ -226,8 +226,8 @@ int ChooseNoiseStrength(const Dataset& data, const TableOptions& options, Progre
 {
     if (data.rows() < 6)
         return 0;
-    const std::vector<FoldRows> folds = MakeFolds(data.ToTable(), FoldScheme::Stratified, 3, 0,
-                                                  static_cast<std::uint32_t>(options.learners.aqNoiseSeed));
+    const std::vector<FoldRows> folds =
+        MakeFolds(data, FoldScheme::Stratified, 3, 0, static_cast<std::uint32_t>(options.learners.aqNoiseSeed));
     const Dataset grow = data.Rows(folds[0].training, Dataset::Facts::ofSource);
     // The held-out examples as rows of a table that holds both parts, so
     // that the grown rules' codes apply to them.
