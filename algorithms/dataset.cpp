@@ -1,6 +1,7 @@
 #include "veltrane/algorithms/dataset.h"
 
 #include <numeric>
+#include <utility>
 
 #include "veltrane/algorithms/consistency.h"
 
@@ -74,6 +75,23 @@ Dataset Dataset::Rows(std::vector<int> rows, Facts facts) const
         d.inOrder_ = d.inOrder_ && rows_[static_cast<size_t>(r)] == static_cast<int>(d.rows_.size());
         d.rows_.push_back(rows_[static_cast<size_t>(r)]);
     }
+    if (facts == Facts::Own) {
+        d.ComputeFacts();
+    } else if (facts == Facts::ofSource) {
+        d.hasUnknowns_ = hasUnknowns_;
+        d.inconsistent_ = inconsistent_;
+    }
+    return d;
+}
+
+Dataset Dataset::WithCodes(std::vector<std::vector<int>> columns, Facts facts) const
+{
+    Dataset d;
+    d.schema_ = schema_;
+    d.codes_ = std::make_shared<const std::vector<std::vector<int>>>(std::move(columns));
+    d.rows_.resize(rows_.size());
+    std::iota(d.rows_.begin(), d.rows_.end(), 0);
+    d.inOrder_ = true;
     if (facts == Facts::Own) {
         d.ComputeFacts();
     } else if (facts == Facts::ofSource) {
