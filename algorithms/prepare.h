@@ -71,10 +71,10 @@ private:
 
 /// Replace Unknowns on a loaded table: refuses an empty table (an error, the
 /// front ends' message for a table in error) and a table without unknown
-/// values (a warning). Otherwise result is a copy
-/// of table in which every unknown value holds its column's most frequent
-/// known code (ColumnFill: the lowest code on a tie); a column without known values keeps
-/// its unknowns. A stopped run returns false without a message, result
+/// values (a warning). Otherwise result is a copy of table in which every
+/// unknown value holds its column's most frequent known code (ColumnFill: the
+/// lowest code on a tie); a column without known values keeps its unknowns.
+/// A stopped run returns false without a message, result
 /// empty, and marks progress stopped. (Two overloads rather than a default
 /// argument, so that the plain form can still be passed as a function.)
 bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result);
