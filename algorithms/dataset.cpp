@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "veltrane/algorithms/consistency.h"
 #include "veltrane/model/text_out.h"
@@ -143,6 +144,22 @@ Dataset Dataset::Rows(std::vector<int> rows, Facts facts) const
     }
     if (!d.inOrder_)
         d.rows_ = std::move(rows);
+    if (facts == Facts::Own) {
+        d.ComputeFacts();
+    } else if (facts == Facts::ofSource) {
+        d.hasUnknowns_ = hasUnknowns_;
+        d.inconsistent_ = inconsistent_;
+    }
+    return d;
+}
+
+Dataset Dataset::WithCodes(std::vector<std::vector<int>> columns, Facts facts) const
+{
+    Dataset d;
+    d.schema_ = schema_;
+    d.codes_ = std::make_shared<const std::vector<std::vector<int>>>(std::move(columns));
+    d.count_ = count_;
+    d.inOrder_ = true;
     if (facts == Facts::Own) {
         d.ComputeFacts();
     } else if (facts == Facts::ofSource) {

@@ -62,6 +62,11 @@ public:
 
     /// The view of the listed rows (indices into this dataset), in that order.
     Dataset Rows(std::vector<int> rows, Facts facts = Facts::Own) const;
+    /// A dataset of this one's schema and rows whose column c holds
+    /// columns[c] (one code per row, in this view's order) in place of its
+    /// codes: the same examples with some values changed, such as unknown
+    /// values filled in. Its facts as for Rows.
+    Dataset WithCodes(std::vector<std::vector<int>> columns, Facts facts = Facts::Own) const;
 
     bool empty() const { return !schema_; }
     int rows() const { return count_; }
