@@ -101,12 +101,7 @@ Dataset Dataset::FromTable(const dTable& table, Facts facts)
         CodesByColumn(table.examples.data(), rows, static_cast<size_t>(std::max(table.attributeCount, 0)), false));
     d.count_ = static_cast<int>(rows);
     d.inOrder_ = true;
-    if (facts == Facts::Own) {
-        d.ComputeFacts();
-    } else if (facts == Facts::ofSource) {
-        d.hasUnknowns_ = table.hasUnknowns;
-        d.inconsistent_ = table.inconsistent;
-    }
+    d.SettleFacts(facts, table.hasUnknowns, table.inconsistent);
     return d;
 }
 
@@ -115,10 +110,8 @@ Dataset Dataset::FromTable(dTable&& table, Facts facts)
     Dataset d;
     const size_t rows = static_cast<size_t>(std::max(table.exampleCount, 0));
     const size_t columns = static_cast<size_t>(std::max(table.attributeCount, 0));
-    if (facts == Facts::ofSource) {
-        d.hasUnknowns_ = table.hasUnknowns;
-        d.inconsistent_ = table.inconsistent;
-    }
+    const bool sourceUnknowns = table.hasUnknowns;
+    const bool sourceInconsistent = table.inconsistent;
     d.codes_ = std::make_shared<const std::vector<std::vector<int>>>(
         CodesByColumn(table.examples.data(), rows, columns, true));
     std::vector<int>().swap(table.examples);
@@ -126,8 +119,7 @@ Dataset Dataset::FromTable(dTable&& table, Facts facts)
     table.ClearTable();
     d.count_ = static_cast<int>(rows);
     d.inOrder_ = true;
-    if (facts == Facts::Own)
-        d.ComputeFacts();
+    d.SettleFacts(facts, sourceUnknowns, sourceInconsistent);
     return d;
 }
 
@@ -144,12 +136,7 @@ Dataset Dataset::Rows(std::vector<int> rows, Facts facts) const
     }
     if (!d.inOrder_)
         d.rows_ = std::move(rows);
-    if (facts == Facts::Own) {
-        d.ComputeFacts();
-    } else if (facts == Facts::ofSource) {
-        d.hasUnknowns_ = hasUnknowns_;
-        d.inconsistent_ = inconsistent_;
-    }
+    d.SettleFacts(facts, hasUnknowns_, inconsistent_);
     return d;
 }
 
@@ -160,12 +147,7 @@ Dataset Dataset::WithCodes(std::vector<std::vector<int>> columns, Facts facts) c
     d.codes_ = std::make_shared<const std::vector<std::vector<int>>>(std::move(columns));
     d.count_ = count_;
     d.inOrder_ = true;
-    if (facts == Facts::Own) {
-        d.ComputeFacts();
-    } else if (facts == Facts::ofSource) {
-        d.hasUnknowns_ = hasUnknowns_;
-        d.inconsistent_ = inconsistent_;
-    }
+    d.SettleFacts(facts, hasUnknowns_, inconsistent_);
     return d;
 }
 
@@ -207,6 +189,16 @@ dTable Dataset::ToTable() const
     t.hasUnknowns = hasUnknowns_;
     t.inconsistent = inconsistent_;
     return t;
+}
+
+void Dataset::SettleFacts(Facts facts, bool sourceUnknowns, bool sourceInconsistent)
+{
+    if (facts == Facts::Own) {
+        ComputeFacts();
+    } else if (facts == Facts::ofSource) {
+        hasUnknowns_ = sourceUnknowns;
+        inconsistent_ = sourceInconsistent;
+    }
 }
 
 void Dataset::ComputeFacts()

@@ -117,6 +117,8 @@ public:
 
 private:
     void ComputeFacts();
+    /// The facts as `facts` asks: computed from the rows, the source's, or none.
+    void SettleFacts(Facts facts, bool sourceUnknowns, bool sourceInconsistent);
     /// The row of the columns that row r of this view is.
     size_t source(int r) const
     {
