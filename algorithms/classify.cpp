@@ -594,6 +594,14 @@ std::optional<int> ClassifyRowDirect(const RuleModel& model, const Dataset& data
     const int decision = model.schema->decision;
     const int* sizes = reading->sizes.data();
     const size_t source = data.sourceRows() ? static_cast<size_t>(data.sourceRows()[row]) : static_cast<size_t>(row);
+    // The row's codes in one piece where they are few; a wide row's codes
+    // are fetched as the rules ask for them.
+    constexpr int kGathered = 64;
+    int gathered[kGathered];
+    const bool narrow = columns <= kGathered;
+    if (narrow)
+        for (int c = 0; c < columns; ++c)
+            gathered[c] = data.sourceColumn(c)[source];
     // Read unordered, a list marked ordered that holds a default rule is refused.
     const bool defaultRuleRefuses = unordered && !model.unordered;
     // The totals by decision, in order of each decision's first covering rule.
@@ -619,7 +627,7 @@ std::optional<int> ClassifyRowDirect(const RuleModel& model, const Dataset& data
                 v = sizes[c] + 1;
             else if (v < -sizes[c])
                 return std::nullopt;
-            if (!MeetsCondition(v, data.sourceColumn(c)[source])) {
+            if (!MeetsCondition(v, narrow ? gathered[c] : data.sourceColumn(c)[source])) {
                 covers = false;
                 break;
             }
