@@ -212,9 +212,18 @@ TEST(ClassifyDirect, SameAsTheRuleSetsWay)
     Seen seen;
     int learned = 0;
     int coded = 0;
-    for (int round = 0; round < 36; ++round) {
+    int wideRounds = 0;
+    for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const property::Grid grid = property::RandomGrid(rng, SmallShape(round % 3 != 0));
+        // The last rounds have rows too wide to be read in one piece.
+        property::Grid grid = property::RandomGrid(rng, SmallShape(round % 3 != 0));
+        for (int draw = 0; round >= 36 && grid.columns() <= 70 && draw < 50; ++draw) {
+            property::TableShape wide = SmallShape(round % 2 != 0);
+            wide.maxColumns = 150;
+            wide.maxExamples = 40;
+            grid = property::RandomGrid(rng, wide);
+        }
+        wideRounds += grid.columns() > 70;
         Outcome<Dataset> read = ReadDataset(grid.Text());
         ASSERT_TRUE(read) << grid.Text();
         const Dataset& data = *read;
