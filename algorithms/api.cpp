@@ -200,9 +200,16 @@ Outcome<RuleModel> CodeRuleSet(const RuleSet& rules, const Dataset& data)
         return Refused<RuleModel>(MessageKind::Error, StringText(msg::kNoRuleApplies));
     FittedRules fitted;
     FitRules(rules, TestRows(data), rules.unordered == 1, fitted);
-    auto schema = std::make_shared<Schema>(data.schema());
+    // The dataset's own schema where the rules bring no decision of their
+    // own, so that the model's codes are the dataset's; otherwise a copy
+    // whose decision column holds the rules' decisions too.
+    std::shared_ptr<const Schema> schema = data.sharedSchema();
     const int decision = schema->decision;
-    schema->values[static_cast<size_t>(decision)] = fitted.decisionValues;
+    if (fitted.decisionValues.size() != schema->values[static_cast<size_t>(decision)].size()) {
+        auto own = std::make_shared<Schema>(data.schema());
+        own->values[static_cast<size_t>(decision)] = fitted.decisionValues;
+        schema = std::move(own);
+    }
     RuleModel model;
     model.unordered = rules.unordered == 1;
     model.rules.reset(fitted.columns, 0);
@@ -221,12 +228,59 @@ Outcome<RuleModel> CodeRuleSet(const RuleSet& rules, const Dataset& data)
     return model;
 }
 
+namespace {
+
+// The figures of a classification of data.
+Evaluation Figures(const TestRows& rows, Classification& classification)
+{
+    Evaluation evaluation;
+    evaluation.counts = CountOutcomes(rows, classification.predicted);
+    evaluation.predicted = std::move(classification.predicted);
+    return evaluation;
+}
+
+// Evaluate with the model's rules fitted from their codes (FitModelDirect),
+// refusing and deciding as the rule set's way does; std::nullopt where the
+// codes cannot be taken as they are.
+std::optional<Outcome<Evaluation>> EvaluateDirect(const RuleModel& model, const Dataset& data, bool unordered,
+                                                  const ClassifyOptions& options, Progress* progress)
+{
+    DirectFit direct;
+    if (!FitModelDirect(model, data, unordered, direct))
+        return std::nullopt;
+    if (unordered && !model.unordered && direct.anyDefaultRule)
+        return Refused<Evaluation>(MessageKind::Error, text::kRemoveDefaultRule);
+    const FittedRules& fitted = direct.fitted;
+    if (fitted.anyUnfit && fitted.fitCount < 1)
+        return Refused<Evaluation>(MessageKind::Error, StringText(msg::kNoRuleApplies));
+    const TestRows rows(data);
+    Classification classification;
+    if (unordered) {
+        const RuleList& list = model.rules;
+        std::vector<float> weights(direct.specificity.size());
+        for (size_t i = 0; i < weights.size(); ++i)
+            weights[i] = RuleWeight(options.vote, direct.specificity[i], list.strengths[i], list.spreads[i]);
+        ClassifyUnordered(std::move(weights), rows, fitted, options.vote, classification, progress);
+    } else {
+        ClassifyOrdered(direct.defaultRules, rows, fitted, options.allowDefaultRule, classification, progress);
+    }
+    if (progress && progress->stopped())
+        return Stopped<Evaluation>();
+    return Figures(rows, classification);
+}
+
+}  // namespace
+
 Outcome<Evaluation> Evaluate(const RuleModel& model, const Dataset& data, const ClassifyOptions& options,
                              Progress* progress)
 {
-    const RuleSet rules = ToRuleSet(model);
     // The vote by class distributions reads the rules unordered.
     const bool unordered = options.training || UnorderedFor(model, options);
+    // Rules learned from this dataset (or coded against it) need no text.
+    if (!options.training)
+        if (std::optional<Outcome<Evaluation>> direct = EvaluateDirect(model, data, unordered, options, progress))
+            return std::move(*direct);
+    const RuleSet rules = ToRuleSet(model);
     if (data.empty())
         return Refused<Evaluation>(MessageKind::Warning, text::kTableNotLoaded);
     if (unordered && DefaultRuleBlocksUnordered(rules))
@@ -248,10 +302,7 @@ Outcome<Evaluation> Evaluate(const RuleModel& model, const Dataset& data, const 
     if (options.training)
         RedecideBySummedDistributions(rules, TestRows(*options.training), rows, options.allowDefaultRule,
                                       classification);
-    Evaluation evaluation;
-    evaluation.counts = CountOutcomes(rows, classification.predicted);
-    evaluation.predicted = std::move(classification.predicted);
-    return evaluation;
+    return Figures(rows, classification);
 }
 
 Outcome<std::vector<int>> Classify(const RuleModel& model, const Dataset& data, const ClassifyOptions& options)
@@ -264,6 +315,11 @@ Outcome<std::vector<int>> Classify(const RuleModel& model, const Dataset& data, 
 
 int Classify(const RuleModel& model, const Dataset& data, int row, const ClassifyOptions& options)
 {
+    // The rules tested on this row alone, where their codes are the dataset's.
+    if (!options.training)
+        if (std::optional<int> decided = ClassifyRowDirect(model, data, row, UnorderedFor(model, options), options.vote,
+                                                           options.allowDefaultRule))
+            return *decided;
     Outcome<std::vector<int>> decided = Classify(model, data.Rows({row}, Dataset::Facts::ofSource), options);
     return decided ? decided.value().front() : 0;
 }

@@ -1,10 +1,13 @@
 #include "veltrane/algorithms/classify.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <bit>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "veltrane/model/parallel.h"
 #include "veltrane/algorithms/coverage.h"
@@ -335,7 +338,16 @@ void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRule
 void ClassifyOrdered(const RuleSet& rules, const TestRows& rows, const FittedRules& fitted, bool allowDefaultRule,
                      Classification& out, Progress* progress)
 {
-    const int ruleCount = rules.ruleCount;
+    std::vector<char> defaultRules(static_cast<size_t>(std::max(rules.ruleCount, 0)), 0);
+    for (int m = 0; m < rules.ruleCount; ++m)
+        defaultRules[static_cast<size_t>(m)] = rules.isDefaultRule(m) ? 1 : 0;
+    ClassifyOrdered(defaultRules, rows, fitted, allowDefaultRule, out, progress);
+}
+
+void ClassifyOrdered(const std::vector<char>& defaultRules, const TestRows& rows, const FittedRules& fitted,
+                     bool allowDefaultRule, Classification& out, Progress* progress)
+{
+    const int ruleCount = static_cast<int>(defaultRules.size());
     const int examples = rows.count();
     Prepare(out, ruleCount, examples);
     out.unordered = false;
@@ -343,7 +355,7 @@ void ClassifyOrdered(const RuleSet& rules, const TestRows& rows, const FittedRul
     // The rules that may fire at all, in order.
     std::vector<int> candidates;
     for (int m = 0; m < ruleCount; ++m)
-        if (fitted.fits[static_cast<size_t>(m)] && (allowDefaultRule || !rules.isDefaultRule(m)))
+        if (fitted.fits[static_cast<size_t>(m)] && (allowDefaultRule || !defaultRules[static_cast<size_t>(m)]))
             candidates.push_back(m);
     ProgressMeter meter(progress, examples);
     if (!CoverByRules(rows, fitted, candidates, true, ruleCount, out.coverage, meter)) {
@@ -365,16 +377,21 @@ void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRu
 void ClassifyUnordered(const RuleSet& rules, const TestRows& rows, const FittedRules& fitted, VoteFormula formula,
                        Classification& out, Progress* progress)
 {
-    const int ruleCount = rules.ruleCount;
+    std::vector<float> weights(static_cast<size_t>(std::max(rules.ruleCount, 0)));
+    for (size_t i = 0; i < weights.size(); ++i)
+        weights[i] = RuleWeight(formula, rules.conditionCounts[i], rules.strengths[i], rules.spreads[i]);
+    ClassifyUnordered(std::move(weights), rows, fitted, formula, out, progress);
+}
+
+void ClassifyUnordered(std::vector<float> weights, const TestRows& rows, const FittedRules& fitted,
+                       VoteFormula formula, Classification& out, Progress* progress)
+{
+    const int ruleCount = static_cast<int>(weights.size());
     const int examples = rows.count();
     Prepare(out, ruleCount, examples);
     out.unordered = true;
     out.voteFormula = formula;
-    out.ruleWeight.resize(static_cast<size_t>(ruleCount));
-    for (int m = 0; m < ruleCount; ++m) {
-        const size_t i = static_cast<size_t>(m);
-        out.ruleWeight[i] = RuleWeight(formula, rules.conditionCounts[i], rules.strengths[i], rules.spreads[i]);
-    }
+    out.ruleWeight = std::move(weights);
     out.exampleScore.assign(static_cast<size_t>(examples), 0.0f);
     std::vector<int> voters;
     for (int m = 0; m < ruleCount; ++m)
@@ -422,6 +439,231 @@ void ClassifyUnordered(const RuleSet& rules, const TestRows& rows, const FittedR
             seen[static_cast<size_t>(d)] = 0;
     }
     meter.Finish();
+}
+
+namespace {
+
+// Whether the codes of rules over a schema are what their rule set, made by
+// ToRuleSet and fitted back by FitRules to a dataset of that schema, gets:
+// each name finds its own column (and none is the "TRUE" of a default rule),
+// each value its own code, and no condition value reads as a negation. It
+// is found once per schema and kept, per thread, for the few schemas used
+// last, so that classifying one row after another does not read the
+// schema's names and values each time.
+struct SchemaReading {
+    std::weak_ptr<const Schema> owner;
+    const Schema* schema = nullptr;
+    bool direct = false;
+    std::vector<int> sizes;  // the number of values of each column
+};
+
+bool ReadsBackAsItself(const Schema& schema)
+{
+    const int columns = schema.columns();
+    if (columns < 1 || static_cast<int>(schema.values.size()) != columns || schema.decision < 0 ||
+        schema.decision >= columns)
+        return false;
+    std::unordered_set<std::string_view> names;
+    for (const std::string& name : schema.names)
+        if (name == "TRUE" || !names.insert(name).second)
+            return false;
+    for (int a = 0; a < columns; ++a) {
+        const ValueList& values = schema.values[static_cast<size_t>(a)];
+        for (int i = 0; i < values.size(); ++i) {
+            const std::string& value = values[i];
+            // Decisions are compared whole; a condition's leading "~" negates.
+            if (value.empty() || (a != schema.decision && value[0] == '~') || values.find(value) != i + 1)
+                return false;
+        }
+    }
+    return true;
+}
+
+const SchemaReading& ReadingOf(const std::shared_ptr<const Schema>& schema)
+{
+    constexpr size_t kKept = 4;
+    thread_local std::array<SchemaReading, kKept> kept;
+    thread_local size_t next = 0;
+    // The same object while it lives: a schema freed and another made at its
+    // address has another owner.
+    for (const SchemaReading& reading : kept)
+        if (reading.schema == schema.get() && !reading.owner.owner_before(schema) &&
+            !schema.owner_before(reading.owner))
+            return reading;
+    SchemaReading& reading = kept[next];
+    next = (next + 1) % kKept;
+    reading.owner = schema;
+    reading.schema = schema.get();
+    reading.direct = ReadsBackAsItself(*schema);
+    reading.sizes.clear();
+    if (reading.direct)
+        for (const ValueList& values : schema->values)
+            reading.sizes.push_back(values.size());
+    return reading;
+}
+
+// The reading of model's schema when model's codes may be taken for data's
+// as they are; nullptr otherwise.
+const SchemaReading* DirectReading(const RuleModel& model, const Dataset& data)
+{
+    if (!model.schema || data.sharedSchema() != model.schema)
+        return nullptr;
+    const SchemaReading& reading = ReadingOf(model.schema);
+    if (!reading.direct)
+        return nullptr;
+    const RuleList& list = model.rules;
+    const size_t n = static_cast<size_t>(list.size());
+    if ((n > 0 && list.columns() != model.schema->columns()) || list.strengths.size() < n ||
+        list.spreads.size() < n)
+        return nullptr;
+    return &reading;
+}
+
+}  // namespace
+
+bool FitModelDirect(const RuleModel& model, const Dataset& data, bool unordered, DirectFit& out)
+{
+    const SchemaReading* reading = DirectReading(model, data);
+    if (!reading)
+        return false;
+    const Schema& schema = *model.schema;
+    const RuleList& list = model.rules;
+    const int n = list.size();
+    const int columns = schema.columns();
+    const int decision = schema.decision;
+    const int* sizes = reading->sizes.data();
+    out = DirectFit();
+    FittedRules& fitted = out.fitted;
+    fitted.columns = columns;
+    fitted.decisionColumn = decision;
+    fitted.coded.assign(static_cast<size_t>(n) * static_cast<size_t>(columns), 0);
+    fitted.fits.assign(static_cast<size_t>(n), 1);
+    fitted.fitCount = n;
+    fitted.decisionValues = schema.values[static_cast<size_t>(decision)];
+    out.defaultRules.assign(static_cast<size_t>(n), 0);
+    out.specificity.assign(static_cast<size_t>(n), 0);
+    for (int m = 0; m < n; ++m) {
+        const int* rule = list.row(m);
+        int* row = fitted.coded.data() + static_cast<size_t>(m) * static_cast<size_t>(columns);
+        int count = 0;
+        for (int c = 0; c < columns; ++c) {
+            int v = rule[c];
+            if (c == decision || v == 0)
+                continue;
+            ++count;
+            // A value after the column's last is written as nothing, which
+            // the fitting finds in no column: the code after the last value.
+            // A negation of such a value would be no condition at all there.
+            if (v > sizes[c])
+                v = sizes[c] + 1;
+            else if (v < -sizes[c])
+                return false;
+            row[c] = v;
+        }
+        const int d = rule[decision];
+        if (d < 1 || d > sizes[decision])
+            return false;
+        row[decision] = d;
+        const size_t i = static_cast<size_t>(m);
+        out.specificity[i] = count > 0 ? count : 1;
+        if (count == 0) {
+            out.defaultRules[i] = 1;
+            out.anyDefaultRule = true;
+            // Read unordered, "( TRUE )" names no column: the rule does not fit.
+            if (unordered) {
+                fitted.fits[i] = 0;
+                --fitted.fitCount;
+                fitted.anyUnfit = true;
+            }
+        }
+    }
+    return true;
+}
+
+std::optional<int> ClassifyRowDirect(const RuleModel& model, const Dataset& data, int row, bool unordered,
+                                     VoteFormula formula, bool allowDefaultRule)
+{
+    if (row < 0 || row >= data.rows())
+        return std::nullopt;
+    const SchemaReading* reading = DirectReading(model, data);
+    if (!reading)
+        return std::nullopt;
+    const RuleList& list = model.rules;
+    const int n = list.size();
+    const int columns = model.schema->columns();
+    const int decision = model.schema->decision;
+    const int* sizes = reading->sizes.data();
+    const size_t source = data.sourceRows() ? static_cast<size_t>(data.sourceRows()[row]) : static_cast<size_t>(row);
+    // The row's codes in one piece where they are few; a wide row's codes
+    // are fetched as the rules ask for them.
+    constexpr int kGathered = 64;
+    int gathered[kGathered];
+    const bool narrow = columns <= kGathered;
+    if (narrow)
+        for (int c = 0; c < columns; ++c)
+            gathered[c] = data.sourceColumn(c)[source];
+    // Read unordered, a list marked ordered that holds a default rule is refused.
+    const bool defaultRuleRefuses = unordered && !model.unordered;
+    // The totals by decision, in order of each decision's first covering rule.
+    struct Vote {
+        int decision;
+        float total;
+    };
+    thread_local std::vector<Vote> votes;
+    votes.clear();
+    for (int m = 0; m < n; ++m) {
+        const int* rule = list.row(m);
+        // Each condition read is checked as FitModelDirect checks it; the
+        // rule set's fitting codes every condition alone, so the first unmet
+        // one settles the rule whatever the conditions after it hold.
+        int count = 0;
+        bool covers = true;
+        for (int c = 0; c < columns; ++c) {
+            int v = rule[c];
+            if (v == 0 || c == decision)
+                continue;
+            ++count;
+            if (v > sizes[c])
+                v = sizes[c] + 1;
+            else if (v < -sizes[c])
+                return std::nullopt;
+            if (!MeetsCondition(v, narrow ? gathered[c] : data.sourceColumn(c)[source])) {
+                covers = false;
+                break;
+            }
+        }
+        if (!covers)
+            continue;
+        if (count == 0) {
+            // A default rule: unfit when read unordered, or refusing the reading.
+            if (unordered) {
+                if (defaultRuleRefuses)
+                    return 0;
+                continue;
+            }
+            if (!allowDefaultRule)
+                continue;
+        }
+        const int d = rule[decision];
+        if (d < 1 || d > sizes[decision])
+            return std::nullopt;
+        if (!unordered)
+            return d;
+        const size_t i = static_cast<size_t>(m);
+        const float weight = RuleWeight(formula, count, list.strengths[i], list.spreads[i]);
+        auto at = std::find_if(votes.begin(), votes.end(), [d](const Vote& vote) { return vote.decision == d; });
+        if (at == votes.end())
+            at = votes.insert(votes.end(), Vote{d, 0.0f});
+        at->total = at->total + weight;
+    }
+    if (votes.empty())
+        return 0;
+    // Strictly larger wins, so a tie stays with the decision listed first.
+    const Vote* winner = &votes[0];
+    for (const Vote& vote : votes)
+        if (vote.total > winner->total)
+            winner = &vote;
+    return winner->decision;
 }
 
 OutcomeCounts CountOutcomes(const dTable& table, const std::vector<int>& predicted)

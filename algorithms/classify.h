@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -180,6 +181,10 @@ void ClassifyOrdered(const RuleSet& rules, const dTable& table, const FittedRule
                      Classification& out, Progress* progress = nullptr);
 void ClassifyOrdered(const RuleSet& rules, const TestRows& examples, const FittedRules& fitted, bool allowDefaultRule,
                      Classification& out, Progress* progress = nullptr);
+/// The same with the rules told apart as default rules or not by defaultRules
+/// (one flag per rule, non-zero for a default rule) in place of a rule set.
+void ClassifyOrdered(const std::vector<char>& defaultRules, const TestRows& examples, const FittedRules& fitted,
+                     bool allowDefaultRule, Classification& out, Progress* progress = nullptr);
 
 /// Unordered classification: every covering rule votes for its decision with
 /// its weight; the largest total wins, a tie going to the decision whose
@@ -189,6 +194,40 @@ void ClassifyUnordered(const RuleSet& rules, const dTable& table, const FittedRu
                        Classification& out, Progress* progress = nullptr);
 void ClassifyUnordered(const RuleSet& rules, const TestRows& examples, const FittedRules& fitted,
                        VoteFormula formula, Classification& out, Progress* progress = nullptr);
+/// The same with each rule's vote weight given (weights, one per rule, as
+/// RuleWeight gives it under formula) in place of a rule set.
+void ClassifyUnordered(std::vector<float> weights, const TestRows& examples, const FittedRules& fitted,
+                       VoteFormula formula, Classification& out, Progress* progress = nullptr);
+
+/// A model's rules fitted to a dataset straight from their codes, where that
+/// is proven to give what fitting the model's rule set (ToRuleSet, then
+/// FitRules) gives.
+struct DirectFit {
+    FittedRules fitted;
+    /// Per rule: it has no condition, so its rule set writes it "( TRUE )".
+    std::vector<char> defaultRules;
+    /// Per rule: its number of conditions as its rule set counts them ("( TRUE )" counting as one).
+    std::vector<int> specificity;
+    bool anyDefaultRule = false;
+};
+
+/// Fits model to data from its codes alone, for the ordered or the unordered
+/// procedure. Done only where the codes mean what the rule set's names and
+/// values would be fitted to: the model's schema is data's own (the same
+/// object), no two columns share a name, none is named "TRUE", every value
+/// is found at its own code, none is empty, and no condition value starts
+/// with "~"; every negated condition and decision code is one of its
+/// column's values. False, with out unspecified, otherwise.
+bool FitModelDirect(const RuleModel& model, const Dataset& data, bool unordered, DirectFit& out);
+
+/// The decision of model for row `row` of data, found by testing the rules
+/// on that row alone: what classifying data with the model's fitted rule set
+/// would give the row (0 where none decides, or where the rule set would be
+/// refused), when the same conditions as for FitModelDirect hold for the
+/// rules read; std::nullopt, when they do not, for the caller to take the
+/// rule set's way.
+std::optional<int> ClassifyRowDirect(const RuleModel& model, const Dataset& data, int row, bool unordered,
+                                     VoteFormula formula, bool allowDefaultRule);
 
 /// The counts of the report. Concepts are the decision codes 1 to C of the
 /// table; the per-concept vectors are indexed by code (entry 0 unused).
