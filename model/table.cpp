@@ -191,37 +191,17 @@ inline uint64_t NotPlainBytes(uint64_t w)
     return (below | ((comma - kOnes) & ~comma) | ((del - kOnes) & ~del)) & kHighs;
 }
 
-// NextToken for the examples: a run of plain characters ended by white
-// space, a comma or the end of the text is taken as a view of the text in
-// one sweep; anything else (comments, control characters, a lone comma) is
-// left to NextToken, which the result always equals. key is the token's
-// ValueList key.
-inline bool ExampleToken(std::string_view text, size_t& pos, std::string& scratch, std::string_view& token,
-                         uint64_t& key)
+// The bytes that end a plain run as a token of the examples: white space
+// and the comma, as a set of bits by byte value.
+constexpr uint64_t kTokenEnds = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n') | (1ull << ',');
+
+// ExampleToken past its blanks (p is the first byte that is not one): a
+// plain run taken byte by byte, else NextToken from pos.
+[[gnu::noinline]] bool ExampleTokenRest(std::string_view text, size_t& pos, size_t p, std::string& scratch, std::string_view& token,
+                      uint64_t& key)
 {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
-    size_t p = pos;
-    while (p < n && kCharClass[s[p]] == kBlankChar)
-        ++p;
-    if constexpr (std::endian::native == std::endian::little) {
-        // A token of up to seven characters read as one word, which is its key.
-        if (p + 8 <= n) {
-            uint64_t w;
-            std::memcpy(&w, s + p, 8);
-            const uint64_t stops = NotPlainBytes(w);
-            if (stops != 0) {
-                const size_t length = static_cast<size_t>(std::countr_zero(stops)) >> 3;
-                const unsigned char after = s[p + length];
-                if (length != 0 && (kCharClass[after] == kBlankChar || after == ',')) {
-                    token = text.substr(p, length);
-                    key = (w & ((uint64_t{1} << (8 * length)) - 1)) | (static_cast<uint64_t>(length) << 56);
-                    pos = p + length + 1;
-                    return true;
-                }
-            }
-        }
-    }
     if (p < n && kCharClass[s[p]] == kPlain) {
         const size_t start = p++;
         while (p < n && kCharClass[s[p]] == kPlain)
@@ -237,6 +217,39 @@ inline bool ExampleToken(std::string_view text, size_t& pos, std::string& scratc
     token = scratch;
     key = ValueList::KeyOf(token);
     return ok;
+}
+
+// NextToken for the examples: a run of plain characters ended by white
+// space, a comma or the end of the text is taken as a view of the text in
+// one sweep; anything else (comments, control characters, a lone comma) is
+// left to NextToken, which the result always equals. key is the token's
+// ValueList key.
+[[gnu::always_inline]] inline bool ExampleToken(std::string_view text, size_t& pos, std::string& scratch,
+                                                std::string_view& token,
+                         uint64_t& key)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t p = pos;
+    while (p < n && kCharClass[s[p]] == kBlankChar)
+        ++p;
+    if constexpr (std::endian::native == std::endian::little) {
+        // A token of up to seven characters read as one word, which is its key.
+        if (p + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, s + p, 8);
+            const uint64_t stops = NotPlainBytes(w);
+            const unsigned length = static_cast<unsigned>(std::countr_zero(stops)) >> 3;  // 8 when none
+            const unsigned after = s[p + (length & 7)];
+            if (length - 1 < 7 && after < 64 && ((kTokenEnds >> after) & 1) != 0) {
+                token = text.substr(p, length);
+                key = (w & ((uint64_t{1} << (8 * length)) - 1)) | (static_cast<uint64_t>(length) << 56);
+                pos = p + length + 1;
+                return true;
+            }
+        }
+    }
+    return ExampleTokenRest(text, pos, p, scratch, token, key);
 }
 
 }  // namespace
