@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace veltrane {
@@ -17,22 +18,12 @@ inline uint64_t Mix(uint64_t h)
     return h ^ (h >> 33);
 }
 
-// The key of a value: a text of up to seven bytes is its own key (the bytes
-// and the length), so that equal keys mean equal texts; a longer text has a
-// hash of its bytes with the top bit set, and equal keys are then confirmed
-// on the texts.
-inline uint64_t KeyOf(std::string_view text)
+}  // namespace
+
+uint64_t ValueList::LongKey(std::string_view text)
 {
     const char* p = text.data();
     size_t n = text.size();
-    if (n <= 7) {
-        // Gathered in a register: a copy of a variable length through memory
-        // would stall the load that follows it.
-        uint64_t w = static_cast<uint64_t>(n) << 56;
-        for (size_t i = 0; i < n; ++i)
-            w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-        return w;
-    }
     uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
     while (n >= 8) {
         uint64_t w;
@@ -47,27 +38,10 @@ inline uint64_t KeyOf(std::string_view text)
     return Mix(h ^ w) | (1ull << 63);
 }
 
-}  // namespace
-
-int ValueList::find(std::string_view text) const
-{
-    if (slots_.empty())
-        return 0;
-    const uint64_t key = KeyOf(text);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = Mix(key) & mask;; i = (i + 1) & mask) {
-        const Slot& slot = slots_[i];
-        if (slot.position == 0)
-            return 0;
-        if (slot.key == key && (text.size() <= 7 || values_[static_cast<size_t>(slot.position) - 1] == text))
-            return slot.position;
-    }
-}
-
-int ValueList::append(std::string_view text)
+int ValueList::append(std::string_view text, uint64_t key)
 {
     values_.emplace_back(text);
-    keys_.push_back(KeyOf(text));
+    keys_.push_back(key);
     if (values_.size() * 2 > slots_.size())
         Rehash(slots_.empty() ? 16 : slots_.size() * 2);
     else
@@ -82,11 +56,12 @@ void ValueList::Rehash(size_t slotCount)
     size_t first = values_.size() - 1;
     if (slotCount != 0) {
         slots_.assign(slotCount, Slot{});
+        shift_ = 64 - std::countr_zero(slotCount);
         first = 0;
     }
     const size_t mask = slots_.size() - 1;
     for (size_t v = first; v < values_.size(); ++v) {
-        size_t i = Mix(keys_[v]) & mask;
+        size_t i = SlotOf(keys_[v]);
         while (slots_[i].position != 0)
             i = (i + 1) & mask;
         slots_[i] = Slot{keys_[v], static_cast<int>(v) + 1};
@@ -98,6 +73,7 @@ void ValueList::clear()
     values_.clear();
     keys_.clear();
     slots_.clear();
+    shift_ = 63;
 }
 
 namespace {
@@ -201,30 +177,79 @@ constexpr auto kCharClass = [] {
     return classes;
 }();
 
-// NextToken for the examples: a run of plain characters ended by white
-// space, a comma or the end of the text is taken as a view of the text in
-// one sweep; anything else (comments, control characters, a lone comma) is
-// left to NextToken, which the result always equals.
-inline bool ExampleToken(std::string_view text, size_t& pos, std::string& scratch, std::string_view& token)
+// The bytes of w, eight bytes of text read in the machine's order, that are
+// not plain (control characters, blanks, "!", "," and DEL): the high bit of
+// each such byte's place is set, exactly so for the first one (a byte after
+// it may be marked too).
+inline uint64_t NotPlainBytes(uint64_t w)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    const uint64_t below = (w - kOnes * 0x22) & ~w;  // bytes under 0x22, when under 0x80
+    const uint64_t comma = w ^ (kOnes * ',');
+    const uint64_t del = w ^ (kOnes * 0x7F);
+    return (below | ((comma - kOnes) & ~comma) | ((del - kOnes) & ~del)) & kHighs;
+}
+
+// The bytes that end a plain run as a token of the examples: white space
+// and the comma, as a set of bits by byte value.
+constexpr uint64_t kTokenEnds = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n') | (1ull << ',');
+
+// ExampleToken past its blanks (p is the first byte that is not one): a
+// plain run taken byte by byte, else NextToken from pos.
+[[gnu::noinline]] bool ExampleTokenRest(std::string_view text, size_t& pos, size_t p, std::string& scratch, std::string_view& token,
+                      uint64_t& key)
 {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
-    size_t p = pos;
-    while (p < n && kCharClass[s[p]] == kBlankChar)
-        ++p;
     if (p < n && kCharClass[s[p]] == kPlain) {
         const size_t start = p++;
         while (p < n && kCharClass[s[p]] == kPlain)
             ++p;
         if (p == n || kCharClass[s[p]] == kBlankChar || s[p] == ',') {
             token = text.substr(start, p - start);
+            key = ValueList::KeyOf(token);
             pos = p + 1;  // past the end of the text too, as NextToken leaves it
             return true;
         }
     }
     const bool ok = NextToken(text, pos, scratch);
     token = scratch;
+    key = ValueList::KeyOf(token);
     return ok;
+}
+
+// NextToken for the examples: a run of plain characters ended by white
+// space, a comma or the end of the text is taken as a view of the text in
+// one sweep; anything else (comments, control characters, a lone comma) is
+// left to NextToken, which the result always equals. key is the token's
+// ValueList key.
+[[gnu::always_inline]] inline bool ExampleToken(std::string_view text, size_t& pos, std::string& scratch,
+                                                std::string_view& token,
+                         uint64_t& key)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t p = pos;
+    while (p < n && kCharClass[s[p]] == kBlankChar)
+        ++p;
+    if constexpr (std::endian::native == std::endian::little) {
+        // A token of up to seven characters read as one word, which is its key.
+        if (p + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, s + p, 8);
+            const uint64_t stops = NotPlainBytes(w);
+            const unsigned length = static_cast<unsigned>(std::countr_zero(stops)) >> 3;  // 8 when none
+            const unsigned after = s[p + (length & 7)];
+            if (length - 1 < 7 && after < 64 && ((kTokenEnds >> after) & 1) != 0) {
+                token = text.substr(p, length);
+                key = (w & ((uint64_t{1} << (8 * length)) - 1)) | (static_cast<uint64_t>(length) << 56);
+                pos = p + length + 1;
+                return true;
+            }
+        }
+    }
+    return ExampleTokenRest(text, pos, p, scratch, token, key);
 }
 
 }  // namespace
@@ -396,6 +421,7 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
     std::vector<int> counters(static_cast<size_t>(kept), 0);
     std::string scratch;
     std::string_view value;
+    uint64_t key = 0;
     // Progress goes by the share of the text read, a two-hundredth at a time.
     ProgressMeter meter(progress, static_cast<std::int64_t>(L));
     const size_t stride = std::max<size_t>(L / 200, 1);
@@ -423,16 +449,16 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
         for (int k = 0; k < F; ++k) {
             if (pos >= L)
                 break;
-            lastValue = ExampleToken(t, pos, scratch, value);
+            lastValue = ExampleToken(t, pos, scratch, value, key);
             if (!lastValue)
                 break;
             ++got;
             if (excluded[static_cast<size_t>(k)])
                 continue;
             ValueList& list = valueLists[static_cast<size_t>(column)];
-            int code = list.find(value);
+            int code = list.find(value, key);
             if (code == 0) {
-                code = list.append(value);
+                code = list.append(value, key);
                 ++valueTotal;
                 if (column == decisionIndex)
                     ++decisionValueCount;
@@ -448,7 +474,7 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
         }
         if (lastValue)
             ++E;
-        ExampleToken(t, pos, scratch, value);
+        ExampleToken(t, pos, scratch, value, key);
         if (value.empty() || value[0] != ';')
             S = E;
         if (got < F)

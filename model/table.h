@@ -27,13 +27,51 @@ public:
     const std::string& operator[](int i) const { return values_[static_cast<size_t>(i)]; }
     const std::vector<std::string>& values() const { return values_; }
 
+    /// The key a text is indexed by: a text of up to seven bytes is its own
+    /// key (its bytes, the first lowest, and its length in the top byte), so
+    /// that equal keys mean equal texts; a longer text has a hash of its
+    /// bytes with the top bit set, and equal keys are then confirmed on the
+    /// texts.
+    static uint64_t KeyOf(std::string_view text)
+    {
+        const size_t n = text.size();
+        if (n > 7)
+            return LongKey(text);
+        // Gathered in a register: a copy of a variable length through memory
+        // would stall the load that follows it.
+        uint64_t w = static_cast<uint64_t>(n) << 56;
+        for (size_t i = 0; i < n; ++i)
+            w |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+        return w;
+    }
+
     /// 1-based position of text, 0 when absent.
-    int find(std::string_view text) const;
+    int find(std::string_view text) const { return find(text, KeyOf(text)); }
+    /// The same with the text's key at hand.
+    int find(std::string_view text, uint64_t key) const
+    {
+        if (slots_.empty())
+            return 0;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.position == 0)
+                return 0;
+            if (slot.key == key && (text.size() <= 7 || values_[static_cast<size_t>(slot.position) - 1] == text))
+                return slot.position;
+        }
+    }
     /// Appends text (which must be absent) and returns its position.
-    int append(std::string_view text);
+    int append(std::string_view text) { return append(text, KeyOf(text)); }
+    /// The same with the text's key at hand.
+    int append(std::string_view text, uint64_t key);
     void clear();
 
 private:
+    static uint64_t LongKey(std::string_view text);
+    // The top bits of the key times an odd constant: one multiplication
+    // spreads a short text's bytes over them.
+    size_t SlotOf(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
     void Rehash(size_t slotCount);
 
     struct Slot {
@@ -42,7 +80,8 @@ private:
     };
     std::vector<std::string> values_;
     std::vector<uint64_t> keys_;  // per value, so that growing the index reads no text
-    std::vector<Slot> slots_;     // open addressing
+    std::vector<Slot> slots_;     // open addressing, a power of two of them
+    int shift_ = 63;              // 64 less the number of bits of a slot's index
 };
 
 /// Reads the next token of decision table text starting at pos, advancing

@@ -402,6 +402,14 @@ TEST(TableLoad, ExamplesReadAsNextTokenReadsThem)
         "longer-than-seven-bytes b c ;\r\nlonger-than-seven-bytez b c ;\r\nlonger-than-seven-bytes a c ;",
         "a b c ;\r\nb a c",  // no separator at the end
         "a b c ;\r\nb a c ;;",
+        // Short tokens are read eight bytes at a time: lengths about a word,
+        // bytes at the edges of the plain range, and the end of the text.
+        "abcdefg abcdefgh abcdefghi ;\r\nabcdefg abcdefgi abcdefghj ;\r\nabcdefh abcdefgh abcdefghi ;",
+        "\"#$% ~}| +-./ ;\r\n\x80\xFF \xFF\x80 \x7F ;\r\na\x7F b\x7F c ;",
+        "a,b c, ;\r\nab,cd,ef,;\r\nab cd\tef\t;",
+        std::string("a\0b c d ;\r\na b\0 c ;", 19),
+        "a b c ;\r\nabcdefg b ccccccc ;\r\nb a cc",
+        "a b c ;\r\nb a ccccccc",
     };
     for (const std::string& body : bodies) {
         SCOPED_TRACE(body);
