@@ -98,6 +98,11 @@ public:
     /// repeats a state, i.e. would run for ever.
     bool LearnComplex(int seed, int firstNegative, std::vector<int>& complex);
 
+    /// The smallest star step, in word visits of its candidates' counting,
+    /// whose counting is shared out over threads (tests lower it to take
+    /// that path on small tables); returns the value it replaces.
+    static double SetShareThreshold(double visits);
+
     /// A hook that LearnComplex asks now and then whether to stop; once it
     /// has, stopped() is true and the complex is of no use.
     void setProgress(Progress* progress) { progress_ = progress; }
@@ -118,8 +123,14 @@ private:
         int positivesWith, negativesWithout;
         int negatives = -1;  // the candidate's negatives when known
     };
+    struct DenseRequest {
+        const Request* request;
+        const ExampleSet::Word* set;  // the examples that hold the entry's value
+        int pos;                      // the candidate's uncovered positives
+    };
+    struct StepPart;
     // Counts the narrowing candidates of star complex i listed in requests.
-    void CountMember(int i, const std::vector<Request>& requests);
+    void CountMember(StepPart& w, int i, const std::vector<Request>& requests);
     // Counts a candidate that is not a narrowed star complex, unless it
     // cannot reach the new star.
     void CountOther(int c);
@@ -130,22 +141,14 @@ private:
     bool CountDense(const int* complex, int posAtMost, int& pos, int& neg);
     // Whether a candidate with at most posAtMost positives and at least
     // negAtLeast negatives ranks below the new star's places filled so far.
-    bool Below(int posAtMost, int negAtLeast) const;
+    bool Below(const StepPart& w, int posAtMost, int negAtLeast) const;
     std::vector<int> others_;
     std::vector<DenseSelector> selectors_;
     // CountMember's counting where the processor counts 512 bits at once,
     // on the member's blocks (made by CountMember): the exact positives of
     // every candidate first, then its negatives until they rank it out;
     // false, and nothing counted, where the positives are too widely spread.
-    bool CountMemberWide(int i, size_t blocks);
-    struct DenseRequest {
-        const Request* request;
-        const ExampleSet::Word* set;  // the examples that hold the entry's value
-        int pos;                      // the candidate's uncovered positives
-    };
-    std::vector<DenseRequest> dense_;
-    std::vector<int> uIndex_, nIndex_, nBefore_;
-    std::vector<ExampleSet::Word> uPacked_, nPacked_;
+    bool CountMemberWide(StepPart& w, int i, size_t blocks);
     // The uncovered positives and negatives that satisfy entry code of column.
     int PositivesWith(int column, int code) const;
     int NegativesWith(int column, int code) const;
@@ -201,12 +204,30 @@ private:
         bool clean;    // covers no negative example
         double value;  // clean: the positives; otherwise positives / negatives
         int pos, neg;
+        bool inherited = false;  // a part's copy of a key the step ranked before it
     };
-    void ResetRanking(int places);
-    void Rank(int pos, int neg);
-    bool RankedOut(const Request& request, int parent) const;
-    std::vector<RankKey> top_;
-    int topPlaces_ = 0;
+    // What one thread's share of a star step writes: its ranking of the
+    // candidates it counted, and its buffers. The first part serves the
+    // step's own ranking.
+    struct StepPart {
+        std::vector<RankKey> top;
+        int topPlaces = 0;
+        std::vector<Request> live;
+        std::vector<int> wordIndexU;
+        std::vector<ExampleSet::Word> wordsU, wordsN;
+        std::vector<int> blockIndex;
+        std::vector<ExampleSet::Word> blocksU, blocksN;
+        std::vector<DenseRequest> dense;
+        std::vector<int> uIndex, nIndex, nBefore;
+        std::vector<ExampleSet::Word> uPacked, nPacked;
+    };
+    std::vector<StepPart> parts_ = std::vector<StepPart>(1);
+    void ResetRanking(StepPart& w, int places);
+    void Rank(StepPart& w, int pos, int neg);
+    bool RankedOut(const StepPart& w, const Request& request, int parent) const;
+    // Counts the narrowing candidates of every star complex, the complexes
+    // shared out over threads when there is enough to count.
+    void CountMembers();
 
     struct Candidate {
         int parent;  // star complex
@@ -218,7 +239,6 @@ private:
     std::vector<int> candPos_, candNeg_;
     std::vector<char> evaluated_;
     std::vector<std::vector<Request>> memberRequests_;
-    std::vector<Request> liveRequests_;
     // A complex of two selectors comes up from each of its two one-selector
     // parents; the second time it takes the counts of the first. Per star
     // complex: its only selector's column (-1: not one selector) and whether
@@ -236,10 +256,6 @@ private:
     std::vector<int> withD_, withoutD_, withSeed_, withoutSeed_;
     std::vector<int> live_, memberOrder_;
     std::vector<double> memberBound_;
-    std::vector<int> wordIndexU_;
-    std::vector<ExampleSet::Word> wordsU_, wordsN_;
-    std::vector<int> blockIndex_;
-    std::vector<ExampleSet::Word> blocksU_, blocksN_;
     std::vector<int> complexScratch_;
     // Per concept: counts of the uncovered positives and of the negatives by
     // column and code (column a's codes 0 .. largest at offset_[a]).

@@ -29,7 +29,9 @@ inline std::atomic<int>& WorkerThreadSetting()
 /// thread that joined has returned from it. A helper that has not joined by
 /// the time the calling thread returns is not waited for, so a busy or slow
 /// team never holds the caller up, and a call made from inside the team's
-/// work (nested) cannot wait on itself. run must not throw.
+/// work (nested) cannot wait on itself. A nested call starts no thread: the
+/// team's idle threads join it, and so does a thread whose own call waits
+/// for its helpers. run must not throw.
 void RunOnTeam(void (*run)(void*), void* context, std::size_t helpers);
 
 template <class Work>
