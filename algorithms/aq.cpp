@@ -541,7 +541,14 @@ void AqSearch::StartPairs()
         return;
     pairs_ = true;
     pairSlots_ = slots;
-    pairNeg_.assign(columns * static_cast<size_t>(slots), -1);
+    // Counts of negatives fit in 16 bits on most tables: half the memory
+    // to clear per concept and to read per step.
+    pairNeg_.clear();
+    pairNeg16_.clear();
+    if (negativeCount_ <= INT16_MAX)
+        pairNeg16_.assign(columns * static_cast<size_t>(slots), -1);
+    else
+        pairNeg_.assign(columns * static_cast<size_t>(slots), -1);
     if (columns_ > kPairPositiveColumns)
         return;
     pairPos_.assign(columns * static_cast<size_t>(slots), 0);
@@ -572,7 +579,10 @@ AqSearch::PairRow AqSearch::PairRowOf(int a, int code)
         return row;
     row.valid = true;
     const size_t at = static_cast<size_t>(a) * static_cast<size_t>(pairSlots_);
-    row.neg = pairNeg_.data() + at;
+    if (pairNeg16_.empty())
+        row.neg = pairNeg_.data() + at;
+    else
+        row.neg16 = pairNeg16_.data() + at;
     row.pos = pairPos_.empty() ? nullptr : pairPos_.data() + at;
     row.negOfA = NegativesWith(a, x);
     row.posOfA = PositivesWith(a, x);
@@ -589,15 +599,28 @@ bool AqSearch::PairCounts(const PairRow& row, int b, int entry, int& pos, int& n
     const size_t slot = static_cast<size_t>(base + v - 1);
     // Complexes counted on different threads may share a row: a cell is
     // written once counted, each thread counting the same number.
-    std::atomic_ref<int> cell(row.neg[slot]);
-    int both = cell.load(std::memory_order_relaxed);
-    if (both < 0) {
+    const auto countBoth = [&] {
         const ExampleSet* ebv = index_.equalSet(b, v);
-        both = row.set && ebv ? (wideCounting_ ? CountInAllWide : CountInAll)(
+        return row.set && ebv ? (wideCounting_ ? CountInAllWide : CountInAll)(
                                     row.set->data(), ebv->data(), negative_.data(),
                                     static_cast<size_t>(negative_.wordCount()))
                               : 0;
-        cell.store(both, std::memory_order_relaxed);
+    };
+    int both;
+    if (row.neg16) {
+        std::atomic_ref<std::int16_t> cell(row.neg16[slot]);
+        both = cell.load(std::memory_order_relaxed);
+        if (both < 0) {
+            both = countBoth();
+            cell.store(static_cast<std::int16_t>(both), std::memory_order_relaxed);
+        }
+    } else {
+        std::atomic_ref<int> cell(row.neg[slot]);
+        both = cell.load(std::memory_order_relaxed);
+        if (both < 0) {
+            both = countBoth();
+            cell.store(both, std::memory_order_relaxed);
+        }
     }
     // X_a and E_bv, X_a without E_bv, E_bv without X_a, neither: from the
     // count of both, those of each and the whole.

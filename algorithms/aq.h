@@ -2,6 +2,7 @@
 // star search that specialises complexes against negative examples.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -175,7 +176,8 @@ private:
     struct PairRow {
         bool valid = false;
         bool inX = false;  // X_a, else the other examples
-        int* neg = nullptr;
+        int* neg = nullptr;              // one of the two
+        std::int16_t* neg16 = nullptr;
         const int* pos = nullptr;
         int negOfA = 0, posOfA = 0;  // the negatives, uncovered positives of X_a
         const ExampleSet* set = nullptr;  // X_a
@@ -190,6 +192,7 @@ private:
     std::vector<int> pairBase_;   // per column: its first value slot, -1 when none
     int pairSlots_ = 0;           // value slots per row
     std::vector<int> pairNeg_;    // a * pairSlots_ + slot, -1 until counted
+    std::vector<std::int16_t> pairNeg16_;  // the same while the negatives fit in 16 bits
     std::vector<int> pairPos_;    // the same, when kept (few columns)
     // The new star from the chosen candidates (cut to the first when stop).
     void InstallStar(const std::vector<int>& chosen, bool stop);
