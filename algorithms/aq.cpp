@@ -983,13 +983,13 @@ bool AqSearch::Below(const StepPart& w, int posAtMost, int negAtLeast) const
     return worst.clean || static_cast<double>(posAtMost) / negAtLeast < worst.value;
 }
 
-void AqSearch::CountOther(int c)
+void AqSearch::CountOther(StepPart& w, int c)
 {
     const Candidate& x = cand_[static_cast<size_t>(c)];
     const int* parent = star_.row(x.parent);
-    complexScratch_.assign(parent, parent + columns_);
-    complexScratch_[static_cast<size_t>(x.column)] = x.entry;
-    const int* complex = complexScratch_.data();
+    w.complex.assign(parent, parent + columns_);
+    w.complex[static_cast<size_t>(x.column)] = x.entry;
+    const int* complex = w.complex.data();
     // A known value other than the one a negation now excludes: the
     // candidate widens its parent and covers every negative it covers.
     const int old = parent[x.column];
@@ -1009,25 +1009,25 @@ void AqSearch::CountOther(int c)
         const int rest = knownU_[static_cast<size_t>(a)] - PositivesWith(a, old) - PositivesWith(a, -x.entry);
         posAtMost = std::min(posAtMost, starPos_[static_cast<size_t>(x.parent)] + rest);
     }
-    if (widens && Below(parts_[0], posAtMost, starNeg_[static_cast<size_t>(x.parent)]))
+    if (widens && Below(w, posAtMost, starNeg_[static_cast<size_t>(x.parent)]))
         return;
     int& pos = candPos_[static_cast<size_t>(c)];
     int& neg = candNeg_[static_cast<size_t>(c)];
     if (dense) {
-        if (!CountDense(complex, posAtMost, pos, neg))
+        if (!CountDense(w, complex, posAtMost, pos, neg))
             return;
     } else {
-        index_.Cover(complex, scratch_);
-        CountBoth(scratch_, uncovered_, negative_, pos, neg);
+        index_.Cover(complex, w.cover);
+        CountBoth(w.cover, uncovered_, negative_, pos, neg);
     }
     evaluated_[static_cast<size_t>(c)] = 1;
-    Rank(parts_[0], pos, neg);
+    Rank(w, pos, neg);
 }
 
-bool AqSearch::CountDense(const int* complex, int posAtMost, int& pos, int& neg)
+bool AqSearch::CountDense(StepPart& w, const int* complex, int posAtMost, int& pos, int& neg)
 {
     pos = neg = 0;
-    selectors_.clear();
+    w.selectors.clear();
     for (int a = 0; a < columns_; ++a) {
         const int code = complex[a];
         if (a == decision_ || code == 0)
@@ -1037,17 +1037,17 @@ bool AqSearch::CountDense(const int* complex, int posAtMost, int& pos, int& neg)
         // A value the column never holds: nothing is covered.
         if (code > 0 && !eq)
             return true;
-        selectors_.push_back({eq ? eq->data() : zero_.data(), index_.knownSet(a).data(), code < 0});
+        w.selectors.push_back({eq ? eq->data() : zero_.data(), index_.knownSet(a).data(), code < 0});
     }
     // Stretch by stretch, so that a candidate whose negatives so far rank it
     // out stops there.
     const size_t words = static_cast<size_t>(uncovered_.wordCount());
     for (size_t from = 0, stretch = 128; from < words; stretch = std::min<size_t>(stretch * 2, 1024)) {
         const size_t to = std::min(words, from + stretch);
-        (wideCounting_ ? CountSelectedWide : CountSelected)(selectors_.data(), selectors_.size(), uncovered_.data(),
+        (wideCounting_ ? CountSelectedWide : CountSelected)(w.selectors.data(), w.selectors.size(), uncovered_.data(),
                                                            negative_.data(), from, to, pos, neg);
         from = to;
-        if (from < words && Below(parts_[0], posAtMost, neg))
+        if (from < words && Below(w, posAtMost, neg))
             return false;
     }
     return true;
@@ -1472,10 +1472,8 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     std::stable_sort(memberOrder_.begin(), memberOrder_.end(), [this](int a, int b) {
         return memberBound_[static_cast<size_t>(a)] > memberBound_[static_cast<size_t>(b)];
     });
-    CountMembers();
     // The other candidates last, when the ranking is at its highest.
-    for (int c : others_)
-        CountOther(c);
+    CountStep();
 
     // The candidates not counted rank below the new star's last place, so
     // choosing among the counted ones, in their order, gives the same star.
@@ -1523,16 +1521,17 @@ double AqSearch::SetShareThreshold(double visits)
     return ShareVisits().exchange(visits, std::memory_order_relaxed);
 }
 
-void AqSearch::CountMembers()
+void AqSearch::CountStep()
 {
     const int n = star_.size();
     const size_t threads = std::min(static_cast<size_t>(WorkerThreads()), static_cast<size_t>(n));
     bool share = false;
     if (threads > 1) {
-        // Each candidate visits about as many words as its parent's
-        // uncovered positives and negatives fill.
+        // Each narrowing candidate visits about as many words as its
+        // parent's uncovered positives and negatives fill, each other one
+        // every word.
         const double words = uncovered_.wordCount();
-        double visits = 0;
+        double visits = static_cast<double>(others_.size()) * words;
         for (int i = 0; i < n; ++i) {
             const size_t k = static_cast<size_t>(i);
             visits += static_cast<double>(memberRequests_[k].size()) *
@@ -1545,6 +1544,8 @@ void AqSearch::CountMembers()
             CountMember(parts_[0], i, memberRequests_[static_cast<size_t>(i)]);
             memberDone_[static_cast<size_t>(i)] = 1;
         }
+        for (int c : others_)
+            CountOther(parts_[0], c);
         return;
     }
     // The complexes are handed out in order to the threads that come; each
@@ -1561,15 +1562,22 @@ void AqSearch::CountMembers()
         for (RankKey& key : parts_[t].top)
             key.inherited = true;
     }
+    // The star's complexes first, then the other candidates, one after the
+    // other as a thread asks for its next piece.
     std::atomic<size_t> next{0};
+    const size_t pieces = static_cast<size_t>(n) + others_.size();
     ParallelFor(
         threads,
         [&](size_t t) {
             StepPart& w = parts_[t];
             for (;;) {
                 const size_t k = next.fetch_add(1, std::memory_order_relaxed);
-                if (k >= static_cast<size_t>(n))
+                if (k >= pieces)
                     return;
+                if (k >= static_cast<size_t>(n)) {
+                    CountOther(w, others_[k - static_cast<size_t>(n)]);
+                    continue;
+                }
                 const int i = memberOrder_[k];
                 CountMember(w, i, memberRequests_[static_cast<size_t>(i)]);
                 std::atomic_ref<char>(memberDone_[static_cast<size_t>(i)]).store(1, std::memory_order_release);

@@ -134,17 +134,16 @@ private:
     void CountMember(StepPart& w, int i, const std::vector<Request>& requests);
     // Counts a candidate that is not a narrowed star complex, unless it
     // cannot reach the new star.
-    void CountOther(int c);
+    void CountOther(StepPart& w, int c);
     // The uncovered positives and negatives that complex covers, every
     // selector on a column with one set per value; false, and the counts
     // unfinished, once they show that a complex of at most posAtMost
     // positives ranks below the new star's places.
-    bool CountDense(const int* complex, int posAtMost, int& pos, int& neg);
+    bool CountDense(StepPart& w, const int* complex, int posAtMost, int& pos, int& neg);
     // Whether a candidate with at most posAtMost positives and at least
     // negAtLeast negatives ranks below the new star's places filled so far.
     bool Below(const StepPart& w, int posAtMost, int negAtLeast) const;
     std::vector<int> others_;
-    std::vector<DenseSelector> selectors_;
     // CountMember's counting where the processor counts 512 bits at once,
     // on the member's blocks (made by CountMember): the exact positives of
     // every candidate first, then its negatives until they rank it out;
@@ -223,14 +222,18 @@ private:
         std::vector<DenseRequest> dense;
         std::vector<int> uIndex, nIndex, nBefore;
         std::vector<ExampleSet::Word> uPacked, nPacked;
+        std::vector<int> complex;
+        std::vector<DenseSelector> selectors;
+        ExampleSet cover;
     };
     std::vector<StepPart> parts_ = std::vector<StepPart>(1);
     void ResetRanking(StepPart& w, int places);
     void Rank(StepPart& w, int pos, int neg);
     bool RankedOut(const StepPart& w, const Request& request, int parent) const;
-    // Counts the narrowing candidates of every star complex, the complexes
-    // shared out over threads when there is enough to count.
-    void CountMembers();
+    // Counts the candidates of a step (the narrowing ones complex by
+    // complex, then the others), shared out over threads when there is
+    // enough to count.
+    void CountStep();
 
     struct Candidate {
         int parent;  // star complex
@@ -259,7 +262,6 @@ private:
     std::vector<int> withD_, withoutD_, withSeed_, withoutSeed_;
     std::vector<int> live_, memberOrder_;
     std::vector<double> memberBound_;
-    std::vector<int> complexScratch_;
     // Per concept: counts of the uncovered positives and of the negatives by
     // column and code (column a's codes 0 .. largest at offset_[a]).
     std::vector<int> offset_;
