@@ -1200,7 +1200,7 @@ void AqSearch::CountMember(StepPart& w, int i, const std::vector<Request>& reque
             CountGroup(w.wordsU.data(), w.wordsN.data(), w.wordIndexU.data(), m, sets + g, std::min(size - g, 4),
                        countU + g, countN + g);
         if (blocks > 0) {
-            int blockU[kGroupMost], blockN[kGroupMost];
+            int blockU[kGroupMost] = {}, blockN[kGroupMost] = {};
             CountGroupWide(w.blocksU.data(), w.blocksN.data(), w.blockIndex.data(), blocks, static_cast<size_t>(wordCount), sets,
                            size, blockU, blockN);
             for (int g = 0; g < size; ++g) {
@@ -1295,7 +1295,7 @@ bool AqSearch::CountMemberWide(StepPart& w, int i, size_t blocks)
     }
     constexpr int kGroup = 8;
     const ExampleSet::Word* sets[kGroup];
-    int counts[kGroup];
+    int counts[kGroup] = {};
     for (size_t g0 = 0; g0 < w.dense.size(); g0 += kGroup) {
         const int size = static_cast<int>(std::min<size_t>(kGroup, w.dense.size() - g0));
         for (int g = 0; g < size; ++g)
@@ -1436,13 +1436,12 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     candPos_.assign(static_cast<size_t>(count), 0);
     candNeg_.assign(static_cast<size_t>(count), 0);
     evaluated_.assign(static_cast<size_t>(count), 0);
-    StepPart& main = parts_[0];
-    ResetRanking(main, std::min(maxStar_, count));
+    ResetRanking(parts_[0], std::min(maxStar_, count));
     for (int i = 0; i < n; ++i) {
         candPos_[static_cast<size_t>(i)] = starPos_[static_cast<size_t>(i)];
         candNeg_[static_cast<size_t>(i)] = starNeg_[static_cast<size_t>(i)];
         evaluated_[static_cast<size_t>(i)] = 1;
-        Rank(main, starPos_[static_cast<size_t>(i)], starNeg_[static_cast<size_t>(i)]);
+        Rank(parts_[0], starPos_[static_cast<size_t>(i)], starNeg_[static_cast<size_t>(i)]);
     }
     if (static_cast<int>(memberRequests_.size()) < n)
         memberRequests_.resize(static_cast<size_t>(n));
@@ -1481,6 +1480,8 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     // ranking holds, and one that ranks below its worst is not chosen either.
     std::vector<int>& counted = live_;
     counted.clear();
+    // (The parts may have grown in number: the first is taken afresh.)
+    const StepPart& main = parts_[0];
     const bool full = main.topPlaces > 0 && static_cast<int>(main.top.size()) == main.topPlaces;
     for (int c = 0; c < count; ++c) {
         if (!evaluated_[static_cast<size_t>(c)])
