@@ -209,9 +209,9 @@ private:
         bool inherited = false;  // a part's copy of a key the step ranked before it
     };
     // What one thread's share of a star step writes: its ranking of the
-    // candidates it counted, and its buffers. The first part serves the
-    // step's own ranking.
-    struct StepPart {
+    // candidates it counted, and its buffers (each part on cache lines of
+    // its own). The first part serves the step's own ranking.
+    struct alignas(64) StepPart {
         std::vector<RankKey> top;
         int topPlaces = 0;
         std::vector<Request> live;

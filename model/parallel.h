@@ -51,9 +51,12 @@ inline void SetWorkerThreads(int threads)
 /// The number of threads the core's operations may use, at least 1.
 inline int WorkerThreads()
 {
+    // The hardware's count is asked once: the library may read it from a
+    // file each time, and learners ask at every step.
+    static const int hardware = static_cast<int>(std::thread::hardware_concurrency());
     int n = detail::WorkerThreadSetting().load(std::memory_order_relaxed);
     if (n <= 0)
-        n = static_cast<int>(std::thread::hardware_concurrency());
+        n = hardware;
     return std::max(1, n);
 }
 
