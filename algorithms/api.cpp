@@ -123,8 +123,8 @@ Outcome<RuleModel> LearnModel(Learner learner, const Dataset& data, const LearnO
     // The learners beside AQ and CN2 prune their rules themselves.
     if ((learner == Learner::Aq || learner == Learner::Cn2) && options.table.absorption) {
         // Absorption is unordered for AQ; CN2's default rule is protected.
-        // It compares rules with rules and takes only the columns of a table.
-        rules = Absorb(rules, data.schema().Shell(), learner == Learner::Cn2, progress);
+        // It compares rules with rules and needs only the decision column.
+        rules = Absorb(rules, data.decisionColumn(), learner == Learner::Cn2, progress);
         if (progress && progress->stopped())
             return stopped();
     }
@@ -151,7 +151,18 @@ Outcome<Dataset> ReadDataset(std::string_view text, int unknownChar)
     CollectingSink sink;
     if (!table.LoadTable(text, sink))
         return Refused<Dataset>(sink);
-    return Dataset::FromTable(table);
+    // The table is not needed beside the dataset.
+    return Dataset::FromTable(std::move(table));
+}
+
+Outcome<Dataset> ReadDatasetConsuming(std::string& text, int unknownChar)
+{
+    dTable table;
+    table.unknownChar = unknownChar;
+    CollectingSink sink;
+    if (!table.LoadTableConsuming(text, sink))
+        return Refused<Dataset>(sink);
+    return Dataset::FromTable(std::move(table));
 }
 
 std::string WriteDataset(const Dataset& data) { return data.empty() ? std::string() : data.ToTable().TableText(); }

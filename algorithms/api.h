@@ -68,6 +68,11 @@ struct LearnOptions {
 /// Reads decision table text into a dataset; unknownChar marks unknown values.
 /// A text that is not a valid table is refused with the reason.
 Outcome<Dataset> ReadDataset(std::string_view text, int unknownChar = '?');
+/// The same read from a text that is needed no more: its memory is given
+/// back as the examples are read, and the table's as they become columns,
+/// so that the text, the table and the dataset are never held in full at
+/// once. text is empty afterwards.
+Outcome<Dataset> ReadDatasetConsuming(std::string& text, int unknownChar = '?');
 /// The text of a dataset's table (CR LF line ends), which reads back into the same dataset.
 std::string WriteDataset(const Dataset& data);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "veltrane/algorithms/aq.h"
 #include "veltrane/algorithms/coverage.h"
@@ -169,6 +170,33 @@ RuleList LearnTwice(const Dataset& part, int minStrength, const TableOptions& op
     return rules;
 }
 
+// data with every unknown value that its column's known values can fill
+// filled (ColumnFill chooses, as Replace Unknowns does); a column without a
+// known value keeps its unknowns. An empty dataset when stopped.
+Dataset FilledUnknowns(const Dataset& data, Progress* progress)
+{
+    const int columns = data.columns();
+    ProgressMeter meter(progress, columns, "column");
+    if (!meter.Step(0))
+        return Dataset();
+    std::vector<std::vector<int>> codes(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        if (!meter.Step(c))
+            return Dataset();
+        std::vector<int>& column = codes[static_cast<size_t>(c)];
+        column.resize(static_cast<size_t>(data.rows()));
+        data.CopyColumn(c, column.data());
+        ColumnFill fill(data.schema().values[static_cast<size_t>(c)].size());
+        for (int code : column)
+            fill.Add(code);
+        const int replacement = fill.unknownSeen() ? fill.Code() : 0;
+        if (replacement != 0)
+            std::replace(column.begin(), column.end(), 0, replacement);
+    }
+    meter.Finish();
+    return data.WithCodes(std::move(codes), Dataset::Facts::ofSource);
+}
+
 }  // namespace
 
 int HeldOutErrors(const Dataset& data, const std::vector<int>& heldOut, const RuleList& rules)
@@ -226,8 +254,8 @@ int ChooseNoiseStrength(const Dataset& data, const TableOptions& options, Progre
 {
     if (data.rows() < 6)
         return 0;
-    const std::vector<FoldRows> folds = MakeFolds(data.ToTable(), FoldScheme::Stratified, 3, 0,
-                                                  static_cast<std::uint32_t>(options.learners.aqNoiseSeed));
+    const std::vector<FoldRows> folds =
+        MakeFolds(data, FoldScheme::Stratified, 3, 0, static_cast<std::uint32_t>(options.learners.aqNoiseSeed));
     const Dataset grow = data.Rows(folds[0].training, Dataset::Facts::ofSource);
     // The held-out examples as rows of a table that holds both parts, so
     // that the grown rules' codes apply to them.
@@ -291,21 +319,16 @@ RuleList LearnAqNoiseTolerant(const Dataset& data, const TableOptions& options, 
                               Progress* progress)
 {
     // AQ needs every value known: the examples of unknown decision are left
-    // out and every other unknown value takes its column's most frequent one
-    // (the filling works on a table).
+    // out and every other unknown value takes its column's most frequent one.
     Dataset filled;
     if (data.hasUnknowns()) {
         std::vector<int> decided;
         for (int k = 0; k < data.rows(); ++k)
             if (data.code(k, data.decisionColumn()) > 0)
                 decided.push_back(k);
-        const dTable known = data.Rows(decided, Dataset::Facts::ofSource).ToTable();
-        dTable replaced;
-        RecordingSink quiet;
-        const bool done = ReplaceUnknowns(known, quiet, replaced, progress);
+        filled = FilledUnknowns(data.Rows(std::move(decided), Dataset::Facts::ofSource), progress);
         if (progress && progress->stopped())
             return RuleList(data.columns());
-        filled = Dataset::FromTable(done ? replaced : known, Dataset::Facts::ofSource);
     }
     const Dataset& source = data.hasUnknowns() ? filled : data;
     const Dataset part = source.Rows(ExamplesWithoutConflicts(source), Dataset::Facts::clean);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "veltrane/algorithms/coverage.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/model/coded.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/text_out.h"
@@ -30,40 +31,196 @@ enum RowKind : unsigned char {
     kWildcards,     // known and unknown values: covers the rows holding its known values
 };
 
-// The row's kind and, for a row without unknown values, the hash of its
-// values. Two interleaved chains keep the multiplier busy.
-RowKind KindAndHash(const int* row, int columns, int decision, uint64_t& hash)
-{
+// The hash of a row's values outside the decision column: two interleaved
+// chains keep the multiplier busy, the columns taking turns between them.
+struct RowHash {
     uint64_t a = 0x9E3779B97F4A7C15ull;
     uint64_t b = 0xD6E8FEB86659FD93ull;
-    bool unknown = false;
-    bool known = false;
-    int lane = 0;
-    for (int c = 0; c < columns; ++c) {
-        if (c == decision)
-            continue;
-        const int v = row[c];
-        unknown = unknown || v == 0;
-        known = known || v != 0;
+
+    void Add(int v, bool second)
+    {
         const uint64_t x = static_cast<uint32_t>(v) + 1ull;
-        if (lane++ & 1)
+        if (second)
             b = (b + x) * 0xA0761D6478BD642Full;
         else
             a = (a + x) * 0xE7037ED1A0B428DBull;
     }
-    hash = Mix(a ^ (b >> 1) ^ (b << 63));
+    uint64_t Value() const { return Mix(a ^ (b >> 1) ^ (b << 63)); }
+};
+
+RowKind KindOf(bool known, bool unknown)
+{
     if (!known)
         return kNothingKnown;
     return unknown ? kWildcards : kAllKnown;
 }
 
-bool SameRow(const int* a, const int* b, int columns, int decision)
-{
-    for (int c = 0; c < columns; ++c)
-        if (c != decision && a[c] != b[c])
-            return false;
-    return true;
-}
+// The examples of a table, read where they lie row by row.
+class TableRows {
+public:
+    /// The rows hashed at a time, a batch of probes.
+    static constexpr int kHashChunk = 16;
+    static constexpr int kFetchBatch = kHashChunk;
+
+    explicit TableRows(const dTable& table) : table_(table) {}
+
+    int size() const { return table_.exampleCount; }
+    int columns() const { return table_.attributeCount; }
+    int decision() const { return table_.decisionIndex; }
+    int code(int k, int c) const { return table_.row(k)[c]; }
+    /// The codes of row k, one per column (scratch is not needed here).
+    const int* row(int k, std::vector<int>&) const { return table_.row(k); }
+
+    /// The kinds and hashes of rows [begin, end), at kinds[k] and hashes[k -
+    /// begin]; fetch(hash) is called for each row without unknown values as
+    /// soon as it is hashed.
+    template <class Fetch>
+    void KindsAndHashes(int begin, int end, unsigned char* kinds, uint64_t* hashes, Fetch fetch) const
+    {
+        const int columns = this->columns();
+        const int decision = this->decision();
+        for (int k = begin; k < end; ++k) {
+            const int* row = table_.row(k);
+            RowHash h;
+            bool unknown = false;
+            bool known = false;
+            int lane = 0;
+            for (int c = 0; c < columns; ++c) {
+                if (c == decision)
+                    continue;
+                const int v = row[c];
+                unknown = unknown || v == 0;
+                known = known || v != 0;
+                h.Add(v, lane++ & 1);
+            }
+            hashes[k - begin] = h.Value();
+            kinds[k] = KindOf(known, unknown);
+            if (kinds[k] == kAllKnown)
+                fetch(hashes[k - begin]);
+        }
+    }
+
+    bool Same(int x, int y) const
+    {
+        const int* a = table_.row(x);
+        const int* b = table_.row(y);
+        for (int c = 0; c < columns(); ++c)
+            if (c != decision() && a[c] != b[c])
+                return false;
+        return true;
+    }
+
+    /// f(k, c, code) for every code, in the order the codes lie.
+    template <class F>
+    void Each(F f) const
+    {
+        for (int k = 0; k < size(); ++k) {
+            const int* row = table_.row(k);
+            for (int c = 0; c < columns(); ++c)
+                f(k, c, row[c]);
+        }
+    }
+
+    std::unique_ptr<CoverageIndex> Coverage() const { return std::make_unique<CoverageIndex>(table_); }
+
+private:
+    const dTable& table_;
+};
+
+// The examples of a dataset (or a view of one), read where they lie column
+// by column: row k of the view is row rows[k] of the columns (k itself for
+// a view of its source's first rows in order).
+class ColumnRows {
+public:
+    /// The rows hashed at a time: enough for a column's codes to be read a
+    /// stretch at a time.
+    static constexpr int kHashChunk = 256;
+    /// The rows whose slots are fetched at a time, before their probes.
+    static constexpr int kFetchBatch = 16;
+
+    explicit ColumnRows(const Dataset& data)
+        : data_(data), size_(data.rows()), decision_(data.decisionColumn())
+    {
+        for (int c = 0; c < data.columns(); ++c)
+            columns_.push_back(data.sourceColumn(c));
+        rows_ = data.sourceRows();
+    }
+
+    int size() const { return size_; }
+    int columns() const { return static_cast<int>(columns_.size()); }
+    int decision() const { return decision_; }
+    int code(int k, int c) const
+    {
+        return columns_[static_cast<size_t>(c)][static_cast<size_t>(rows_ ? rows_[k] : k)];
+    }
+    const int* row(int k, std::vector<int>& scratch) const
+    {
+        scratch.resize(columns_.size());
+        for (int c = 0; c < columns(); ++c)
+            scratch[static_cast<size_t>(c)] = code(k, c);
+        return scratch.data();
+    }
+
+    template <class Fetch>
+    void KindsAndHashes(int begin, int end, unsigned char* kinds, uint64_t* hashes, Fetch) const
+    {
+        RowHash h[kHashChunk];
+        unsigned char seen[kHashChunk];  // bit 0: a known value, bit 1: an unknown one
+        const int n = end - begin;
+        for (int k = 0; k < n; ++k) {
+            h[k] = RowHash();
+            seen[k] = 0;
+        }
+        // Column by column, each column's codes read in one piece.
+        int lane = 0;
+        for (int c = 0; c < columns(); ++c) {
+            if (c == decision_)
+                continue;
+            const int* column = columns_[static_cast<size_t>(c)];
+            const bool second = lane++ & 1;
+            const auto add = [&](int k, int v) {
+                seen[k] |= v == 0 ? 2 : 1;
+                h[k].Add(v, second);
+            };
+            if (rows_) {
+                for (int k = 0; k < n; ++k)
+                    add(k, column[rows_[begin + k]]);
+            } else {
+                for (int k = 0; k < n; ++k)
+                    add(k, column[begin + k]);
+            }
+        }
+        for (int k = 0; k < n; ++k) {
+            hashes[k] = h[k].Value();
+            kinds[begin + k] = KindOf(seen[k] & 1, seen[k] & 2);
+        }
+    }
+
+    bool Same(int x, int y) const
+    {
+        for (int c = 0; c < columns(); ++c)
+            if (c != decision_ && code(x, c) != code(y, c))
+                return false;
+        return true;
+    }
+
+    template <class F>
+    void Each(F f) const
+    {
+        for (int c = 0; c < columns(); ++c)
+            for (int k = 0; k < size_; ++k)
+                f(k, c, code(k, c));
+    }
+
+    std::unique_ptr<CoverageIndex> Coverage() const { return std::make_unique<CoverageIndex>(data_); }
+
+private:
+    const Dataset& data_;
+    const int size_;
+    const int decision_;
+    std::vector<const int*> columns_;
+    const int* rows_ = nullptr;
+};
 
 // The rows that a row with unknown values covers, found without comparing it
 // with every later row. The rows that hold a known value are sorted as the
@@ -72,35 +229,28 @@ bool SameRow(const int* a, const int* b, int columns, int decision)
 // covering row follows one branch where it knows its value and every branch
 // where it does not. A row whose walk would cost more than reading the
 // rows holding its values from the coverage engine reads those instead.
+template <class Rows>
 class WildcardIndex {
 public:
-    WildcardIndex(const dTable& table, const std::vector<unsigned char>& kinds, ProgressMeter& meter)
-        : table_(table), columns_(table.attributeCount), decision_(table.decisionIndex)
+    WildcardIndex(const Rows& rows, const std::vector<unsigned char>& kinds, ProgressMeter& meter)
+        : table_(rows), columns_(rows.columns()), decision_(rows.decision())
     {
-        const int n = table.exampleCount;
+        const int n = rows.size();
         // The number of rows holding each value, and how often the covering
         // rows miss a value, per column.
         valueBase_.assign(static_cast<size_t>(columns_) + 1, 0);
         std::vector<int> largest(static_cast<size_t>(columns_), 0);
         std::vector<std::int64_t> missing(static_cast<size_t>(columns_), 0);
-        for (int k = 0; k < n; ++k) {
-            const int* r = table.row(k);
-            const bool wildcard = kinds[static_cast<size_t>(k)] == kWildcards;
-            for (int c = 0; c < columns_; ++c) {
-                largest[static_cast<size_t>(c)] = std::max(largest[static_cast<size_t>(c)], r[c]);
-                if (wildcard && r[c] == 0)
-                    ++missing[static_cast<size_t>(c)];
-            }
-        }
+        rows.Each([&](int k, int c, int v) {
+            largest[static_cast<size_t>(c)] = std::max(largest[static_cast<size_t>(c)], v);
+            if (v == 0 && kinds[static_cast<size_t>(k)] == kWildcards)
+                ++missing[static_cast<size_t>(c)];
+        });
         for (int c = 0; c < columns_; ++c)
             valueBase_[static_cast<size_t>(c) + 1] =
                 valueBase_[static_cast<size_t>(c)] + static_cast<size_t>(largest[static_cast<size_t>(c)]) + 1;
         holding_.assign(valueBase_.back(), 0);
-        for (int k = 0; k < n; ++k) {
-            const int* r = table.row(k);
-            for (int c = 0; c < columns_; ++c)
-                ++holding_[valueBase_[static_cast<size_t>(c)] + static_cast<size_t>(r[c])];
-        }
+        rows.Each([&](int, int c, int v) { ++holding_[valueBase_[static_cast<size_t>(c)] + static_cast<size_t>(v)]; });
         for (int c = 0; c < columns_; ++c)
             if (c != decision_)
                 order_.push_back(c);
@@ -123,8 +273,9 @@ public:
         const size_t levels = order_.size();
         cells_.resize(rows_.size() * levels);
         decisions_.resize(rows_.size());
+        std::vector<int> scratch;
         for (size_t k = 0; k < rows_.size(); ++k) {
-            const int* r = table.row(rows_[k]);
+            const int* r = rows.row(rows_[k], scratch);
             decisions_[k] = r[decision_];
             for (size_t d = 0; d < levels; ++d)
                 cells_[k * levels + d] = r[order_[d]];
@@ -138,7 +289,7 @@ public:
     void Covered(int i, std::vector<int>& out)
     {
         out.clear();
-        const int* ri = table_.row(i);
+        const int* ri = table_.row(i, query_);
         const int di = ri[decision_];
         // i's known values level by level, and the shortest list of rows
         // holding one of them.
@@ -158,7 +309,7 @@ public:
         // costs about a 32nd of a step of the walk.
         size_t listCost = shortest;
         if (shortest >= longList_) {
-            const size_t words = (static_cast<size_t>(table_.exampleCount) - static_cast<size_t>(i)) / 64 + 1;
+            const size_t words = (static_cast<size_t>(table_.size()) - static_cast<size_t>(i)) / 64 + 1;
             listCost = std::min(listCost, std::min<size_t>(known_.size(), 4) * words / 32);
         }
         if (!Walk(i, ri, di, 2 * listCost + 32, out)) {
@@ -204,7 +355,7 @@ private:
             const int size = hi - lo;
             keys.resize(static_cast<size_t>(size));
             for (int k = 0; k < size; ++k)
-                keys[static_cast<size_t>(k)] = table_.row(rows_[static_cast<size_t>(lo + k)])[c];
+                keys[static_cast<size_t>(k)] = table_.code(rows_[static_cast<size_t>(lo + k)], c);
             const int values = static_cast<int>(valueBase_[static_cast<size_t>(c) + 1] - valueBase_[static_cast<size_t>(c)]);
             // A counting sort by the column's code where the range is long
             // against the number of codes, a comparison sort elsewhere.
@@ -297,13 +448,13 @@ private:
     void ReadLists(int i, const int* ri, int di, std::vector<int>& out)
     {
         if (!coverage_)
-            coverage_ = std::make_unique<CoverageIndex>(table_);
+            coverage_ = table_.Coverage();
         coverage_->AppendCovered(ri, i + 1, out);
-        out.erase(std::remove_if(out.begin(), out.end(), [&](int j) { return table_.row(j)[decision_] == di; }),
+        out.erase(std::remove_if(out.begin(), out.end(), [&](int j) { return table_.code(j, decision_) == di; }),
                   out.end());
     }
 
-    const dTable& table_;
+    const Rows& table_;
     const int columns_;
     const int decision_;
     std::vector<size_t> valueBase_;  // column c's codes count from valueBase_[c]
@@ -315,26 +466,29 @@ private:
     std::vector<int> decisions_;  // and its decision decisions_[k]
     std::vector<std::pair<int, int>> walk_;
     std::vector<std::pair<int, int>> known_;  // the query's (level, column) of its known values
+    std::vector<int> query_;                  // the query's codes, where they do not lie row by row
     size_t longList_ = 0;                      // a list this long is read faster as a bit set
     std::unique_ptr<CoverageIndex> coverage_;
     bool stopped_ = false;
 };
 
-}  // namespace
-
-ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
+// The check on the rows of a table or of a dataset. With firstOnly it stops
+// at the first conflict it meets, which is then its only pair, and marks no
+// example: enough to tell whether there is one.
+template <class Rows>
+ConsistencyResult Check(const Rows& rows, Progress* progress, bool firstOnly)
 {
     ConsistencyResult result;
-    ProgressMeter meter(progress, 2 * static_cast<std::int64_t>(table.exampleCount));
+    ProgressMeter meter(progress, 2 * static_cast<std::int64_t>(rows.size()));
     if (!meter.Step(0)) {
         result.stopped = true;
         return result;
     }
-    const int n = table.exampleCount;
-    const int columns = table.attributeCount;
-    const int decision = table.decisionIndex;
-    result.conflicts.assign(static_cast<size_t>(n), 0);
-    auto decisionOf = [&](int k) { return table.row(k)[decision]; };
+    const int n = rows.size();
+    const int decision = rows.decision();
+    if (!firstOnly)
+        result.conflicts.assign(static_cast<size_t>(n), 0);
+    auto decisionOf = [&](int k) { return rows.code(k, decision); };
     const auto stop = [&result]() {
         result = ConsistencyResult();
         result.stopped = true;
@@ -346,8 +500,9 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
     // of each row's hash beside its first row, so that most probes read no
     // row) finds each row's group; a row that is not the first of its group
     // is noted with that first row, so that only repeated rows take memory.
-    // Rows are hashed a batch ahead of their probes, whose slots are fetched
-    // in the meantime.
+    // Rows are hashed a chunk at a time (the codes of a dataset's columns a
+    // stretch of each column at a time), and the slots of a batch of rows are
+    // fetched before its probes.
     std::vector<unsigned char> kinds(static_cast<size_t>(n));
     std::vector<std::pair<int, int>> repeats;  // (first row of the group, row)
     bool wildcards = false;
@@ -361,38 +516,44 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
         heads.resize(slotCount);
         tags.assign(slotCount, 0);
         const size_t mask = slotCount - 1;
-        constexpr int kBatch = 16;
-        uint64_t hashes[kBatch];
-        for (int base = 0; base < n; base += kBatch) {
-            const int end = std::min(n, base + kBatch);
-            for (int k = base; k < end; ++k) {
-                uint64_t& h = hashes[k - base];
-                const RowKind kind = KindAndHash(table.row(k), columns, decision, h);
-                kinds[static_cast<size_t>(k)] = kind;
-                if (kind == kAllKnown) {
-                    __builtin_prefetch(&tags[h & mask]);
-                    __builtin_prefetch(&heads[h & mask]);
+        constexpr int kChunk = Rows::kHashChunk;
+        constexpr int kBatch = Rows::kFetchBatch;
+        uint64_t hashes[kChunk];
+        const auto fetch = [&](uint64_t h) {
+            __builtin_prefetch(&tags[h & mask]);
+            __builtin_prefetch(&heads[h & mask]);
+        };
+        for (int chunk = 0; chunk < n; chunk += kChunk) {
+            const int chunkEnd = std::min(n, chunk + kChunk);
+            // A table's rows fetch their slots as they are hashed; a
+            // dataset's, hashed a chunk at a time, a batch before its probes.
+            rows.KindsAndHashes(chunk, chunkEnd, kinds.data(), hashes, fetch);
+            for (int base = chunk; base < chunkEnd; base += kBatch) {
+                const int end = std::min(chunkEnd, base + kBatch);
+                if (kBatch < kChunk) {
+                    for (int k = base; k < end; ++k)
+                        if (kinds[static_cast<size_t>(k)] == kAllKnown)
+                            fetch(hashes[k - chunk]);
                 }
-            }
-            for (int k = base; k < end; ++k) {
-                if (!meter.Step(k))
-                    return stop();
-                if (kinds[static_cast<size_t>(k)] != kAllKnown) {
-                    wildcards = wildcards || kinds[static_cast<size_t>(k)] == kWildcards;
-                    continue;
-                }
-                const uint64_t h = hashes[k - base];
-                const int* r = table.row(k);
-                const unsigned char tag = static_cast<unsigned char>((h >> 57) | 0x80);
-                for (size_t i = h & mask;; i = (i + 1) & mask) {
-                    if (tags[i] == 0) {
-                        tags[i] = tag;
-                        heads[i] = k;
-                        break;
+                for (int k = base; k < end; ++k) {
+                    if (!meter.Step(k))
+                        return stop();
+                    if (kinds[static_cast<size_t>(k)] != kAllKnown) {
+                        wildcards = wildcards || kinds[static_cast<size_t>(k)] == kWildcards;
+                        continue;
                     }
-                    if (tags[i] == tag && SameRow(r, table.row(heads[i]), columns, decision)) {
-                        repeats.emplace_back(heads[i], k);
-                        break;
+                    const uint64_t h = hashes[k - chunk];
+                    const unsigned char tag = static_cast<unsigned char>((h >> 57) | 0x80);
+                    for (size_t i = h & mask;; i = (i + 1) & mask) {
+                        if (tags[i] == 0) {
+                            tags[i] = tag;
+                            heads[i] = k;
+                            break;
+                        }
+                        if (tags[i] == tag && rows.Same(k, heads[i])) {
+                            repeats.emplace_back(heads[i], k);
+                            break;
+                        }
                     }
                 }
             }
@@ -427,6 +588,10 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
                         continue;
                     }
                     groupPairs.emplace_back(members[p], members[q]);
+                    if (firstOnly) {
+                        result.pairs.push_back(groupPairs.back());
+                        return result;
+                    }
                     ++q;
                 }
             }
@@ -435,9 +600,9 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
         std::sort(groupPairs.begin(), groupPairs.end());
     }
 
-    std::unique_ptr<WildcardIndex> index;
+    std::unique_ptr<WildcardIndex<Rows>> index;
     if (wildcards) {
-        index = std::make_unique<WildcardIndex>(table, kinds, meter);
+        index = std::make_unique<WildcardIndex<Rows>>(rows, kinds, meter);
         if (index->stopped())
             return stop();
     }
@@ -447,6 +612,8 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
     // takes its pairs from its group or from the index, never from both.
     auto conflict = [&](int i, int j) {
         result.pairs.emplace_back(i, j);
+        if (firstOnly)
+            return;
         result.conflicts[static_cast<size_t>(i)] = 1;
         result.conflicts[static_cast<size_t>(j)] = 1;
     };
@@ -463,10 +630,13 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
         index->Covered(i, covered);
         for (int j : covered)
             conflict(i, j);
+        if (firstOnly && !result.pairs.empty()) {
+            result.pairs.resize(1);
+            return result;
+        }
     }
     meter.Finish();
-    table.inconsistent = !result.pairs.empty();
-    if (result.pairs.empty())
+    if (result.pairs.empty() || firstOnly)
         return result;
     result.block = text::kConflictsHeader;
     result.block += "!\r\n";
@@ -475,6 +645,27 @@ ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
     result.block += "!\r\n";
     return result;
 }
+
+}  // namespace
+
+ConsistencyResult CheckConsistency(dTable& table, Progress* progress)
+{
+    ConsistencyResult result = Check(TableRows(table), progress, false);
+    if (!result.stopped)
+        table.inconsistent = result.inconsistent();
+    return result;
+}
+
+ConsistencyResult CheckConsistency(const Dataset& data, Progress* progress)
+{
+    return Check(ColumnRows(data), progress, false);
+}
+
+bool HasConflicts(const Dataset& data)
+{
+    return Check(ColumnRows(data), nullptr, true).inconsistent();
+}
+
 std::string ConflictFreeText(const dTable& table, const std::vector<int>& conflicts, Progress* progress)
 {
     std::string out;

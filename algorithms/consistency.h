@@ -11,6 +11,8 @@
 
 namespace veltrane {
 
+class Dataset;
+
 struct ConsistencyResult {
     /// One mark per example, 1 when it takes part in a conflict.
     std::vector<int> conflicts;
@@ -28,6 +30,12 @@ struct ConsistencyResult {
 /// anything), i has a known attribute value, and the decisions differ.
 /// Sets the table's `inconsistent` flag.
 ConsistencyResult CheckConsistency(dTable& table, Progress* progress = nullptr);
+/// The same check on the rows of a dataset (or a view), read column by
+/// column where the codes lie: the same pairs, marks and block as the check
+/// of the table of those rows.
+ConsistencyResult CheckConsistency(const Dataset& data, Progress* progress = nullptr);
+/// Whether the dataset holds a conflicting pair; the check stops at the first.
+bool HasConflicts(const Dataset& data);
 
 /// The table's text without the examples marked in conflicts, and without
 /// comments: the header as TableText writes it, then every kept example with

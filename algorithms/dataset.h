@@ -28,6 +28,8 @@ struct Schema {
 
     /// The columns of a loaded table.
     static Schema Of(const dTable& table);
+    /// The same, taking the table's names and value lists over.
+    static Schema Of(dTable&& table);
 
     int columns() const { return static_cast<int>(names.size()); }
     /// A model of these columns without examples, for the writers that take a table.
@@ -52,12 +54,22 @@ public:
     /// The data of a loaded table, in table order. Its facts are computed
     /// from the examples themselves unless facts asks for the table's flags.
     static Dataset FromTable(const dTable& table, Facts facts = Facts::Own);
+    /// The same from a table that is needed no more: its examples are moved
+    /// into columns a block of rows at a time, and the memory of each block
+    /// is given back to the system once it is moved, so that the table and
+    /// the dataset are never held in full at once. The table is left empty.
+    static Dataset FromTable(dTable&& table, Facts facts = Facts::Own);
 
     /// The view of the listed rows (indices into this dataset), in that order.
     Dataset Rows(std::vector<int> rows, Facts facts = Facts::Own) const;
+    /// A dataset of this one's schema and rows whose column c holds
+    /// columns[c] (one code per row, in this view's order) in place of its
+    /// codes: the same examples with some values changed, such as unknown
+    /// values filled in. Its facts as for Rows.
+    Dataset WithCodes(std::vector<std::vector<int>> columns, Facts facts = Facts::Own) const;
 
     bool empty() const { return !schema_; }
-    int rows() const { return static_cast<int>(rows_.size()); }
+    int rows() const { return count_; }
     int columns() const { return schema_ ? schema_->columns() : 0; }
     int decisionColumn() const { return schema_ ? schema_->decision : 0; }
     const Schema& schema() const { return *schema_; }
@@ -66,7 +78,7 @@ public:
     /// The code of row r (0-based, within this view) in column c.
     int code(int r, int c) const
     {
-        return (*codes_)[static_cast<size_t>(c)][static_cast<size_t>(rows_[static_cast<size_t>(r)])];
+        return (*codes_)[static_cast<size_t>(c)][source(r)];
     }
     /// The codes of row r, one per column, in column order.
     std::vector<int> row(int r) const;
@@ -77,6 +89,12 @@ public:
     {
         return inOrder_ ? (*codes_)[static_cast<size_t>(c)].data() : nullptr;
     }
+    /// Where the codes of this view lie, for work that reads them in place
+    /// column by column: code(r, c) is sourceColumn(c)[sourceRows()[r]], or
+    /// sourceColumn(c)[r] where sourceRows() is nullptr (a view of its
+    /// source's first rows in order, whose columnCodes are given).
+    const int* sourceColumn(int c) const { return (*codes_)[static_cast<size_t>(c)].data(); }
+    const int* sourceRows() const { return inOrder_ ? nullptr : rows_.data(); }
     /// Keeps the codes that columnCodes points into alive while held.
     std::shared_ptr<const void> codesOwner() const { return codes_; }
     /// Writes the codes of column c, one per row of this view in its order, to out.
@@ -99,11 +117,19 @@ public:
 
 private:
     void ComputeFacts();
+    /// The facts as `facts` asks: computed from the rows, the source's, or none.
+    void SettleFacts(Facts facts, bool sourceUnknowns, bool sourceInconsistent);
+    /// The row of the columns that row r of this view is.
+    size_t source(int r) const
+    {
+        return static_cast<size_t>(inOrder_ ? r : rows_[static_cast<size_t>(r)]);
+    }
 
     std::shared_ptr<const Schema> schema_;
     std::shared_ptr<const std::vector<std::vector<int>>> codes_;  // per column, per source row
-    std::vector<int> rows_;                                       // source rows of this view
-    bool inOrder_ = false;                                        // rows_[r] == r for every r
+    int count_ = 0;                                               // rows of this view
+    std::vector<int> rows_;                                       // their source rows, unless inOrder_
+    bool inOrder_ = false;                                        // row r is source row r: rows_ is empty
     bool hasUnknowns_ = false;
     bool inconsistent_ = false;
 };

@@ -60,9 +60,9 @@ std::vector<FoldRows> FoldsFromDeal(const std::vector<int>& foldOf, int k)
 
 }  // namespace
 
-std::vector<FoldRows> MakeFolds(const dTable& table, FoldScheme scheme, int k, int trainPercent, uint32_t seed)
+std::vector<FoldRows> MakeFolds(const Dataset& data, FoldScheme scheme, int k, int trainPercent, uint32_t seed)
 {
-    const int n = table.exampleCount;
+    const int n = data.rows();
     if (k < 1 || n < 1)
         return {};
     if (scheme == FoldScheme::Split) {
@@ -95,13 +95,15 @@ std::vector<FoldRows> MakeFolds(const dTable& table, FoldScheme scheme, int k, i
     // then 1, 2, ...) are shuffled and dealt round the folds, each value
     // starting at the fold after the one where the previous value stopped, so
     // that the fold sizes too differ by one at most.
-    const int decision = table.decisionIndex;
+    const int decision = data.decisionColumn();
+    std::vector<int> codes(static_cast<size_t>(n));
+    data.CopyColumn(decision, codes.data());
     int highest = 0;
-    for (int row = 0; row < n; ++row)
-        highest = std::max(highest, table.code(row, decision));
+    for (int code : codes)
+        highest = std::max(highest, code);
     std::vector<std::vector<int>> byCode(static_cast<size_t>(highest) + 1);
     for (int row = 0; row < n; ++row) {
-        const int code = std::max(0, table.code(row, decision));
+        const int code = std::max(0, codes[static_cast<size_t>(row)]);
         byCode[static_cast<size_t>(code)].push_back(row);
     }
     int next = 0;
@@ -539,10 +541,10 @@ EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitl
     }
     if (!CanSplit(table, options.folds, sink))
         return EvaluationStatus::Refused;
-    const std::vector<FoldRows> folds =
-        MakeFolds(table, options.scheme, options.folds, options.trainPercent, options.seed);
-    // Every fold learns from a view of these rows.
+    // The folds are dealt from these rows, and every fold learns from a view of them.
     const Dataset data = Dataset::FromTable(table, Dataset::Facts::ofSource);
+    const std::vector<FoldRows> folds =
+        MakeFolds(data, options.scheme, options.folds, options.trainPercent, options.seed);
     const int learners = static_cast<int>(options.learners.size());
     const int taskCount = static_cast<int>(folds.size()) * learners;
     std::vector<Task> tasks(static_cast<size_t>(taskCount));

@@ -12,6 +12,7 @@
 
 #include "veltrane/algorithms/checker.h"
 #include "veltrane/algorithms/classify.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/algorithms/learning.h"
 #include "veltrane/model/messages.h"
 #include "veltrane/model/progress.h"
@@ -47,16 +48,16 @@ enum class FoldScheme {
     Stratified,
 };
 
-/// The examples of one fold by their row numbers in the table: in table
+/// The examples of one fold by their row numbers in the dataset: in its
 /// order, except for the Split walk, whose parts keep its cyclic order.
 struct FoldRows {
     std::vector<int> training;
     std::vector<int> testing;
 };
 
-/// The folds of table under scheme: k folds (Split: k splits of trainPercent
-/// percent for training). Expects 1 <= k <= exampleCount.
-std::vector<FoldRows> MakeFolds(const dTable& table, FoldScheme scheme, int k, int trainPercent, uint32_t seed);
+/// The folds of data under scheme: k folds (Split: k splits of trainPercent
+/// percent for training). Expects 1 <= k <= data.rows().
+std::vector<FoldRows> MakeFolds(const Dataset& data, FoldScheme scheme, int k, int trainPercent, uint32_t seed);
 
 /// A confusion matrix: one row per decision value of the table (the actual
 /// class), one column per predicted decision value and a last column for the

@@ -194,6 +194,16 @@ bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text, Pr
     return !(progress && progress->stopped());
 }
 
+int ColumnFill::Code() const
+{
+    // The first code with the highest count: the lowest code wins a tie.
+    int code = 0;
+    for (size_t v = 1; v < counts_.size(); ++v)
+        if (counts_[v] > 0 && (code == 0 || counts_[v] > counts_[static_cast<size_t>(code)]))
+            code = static_cast<int>(v);
+    return code;
+}
+
 bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result)
 {
     return ReplaceUnknowns(table, sink, result, nullptr);
@@ -214,33 +224,17 @@ bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result, Pro
         return false;
     result = table;
     bool stillUnknown = false;
-    std::vector<int> counts;
     for (int c = 0; c < result.attributeCount; ++c) {
         if (!meter.Step(c)) {
             result = dTable();
             return false;
         }
-        counts.assign(static_cast<size_t>(result.valueLists[static_cast<size_t>(c)].size()) + 1, 0);
-        bool unknown = false;
-        for (int k = 0; k < result.exampleCount; ++k) {
-            int code = result.code(k, c);
-            if (code == 0) {
-                unknown = true;
-                continue;
-            }
-            if (code < 0)
-                continue;
-            if (static_cast<size_t>(code) >= counts.size())
-                counts.resize(static_cast<size_t>(code) + 1, 0);
-            ++counts[static_cast<size_t>(code)];
-        }
-        if (!unknown)
+        ColumnFill fill(result.valueLists[static_cast<size_t>(c)].size());
+        for (int k = 0; k < result.exampleCount; ++k)
+            fill.Add(result.code(k, c));
+        if (!fill.unknownSeen())
             continue;
-        // The first code with the highest count: the lowest code wins a tie.
-        int replacement = 0;
-        for (size_t v = 1; v < counts.size(); ++v)
-            if (counts[v] > 0 && (replacement == 0 || counts[v] > counts[static_cast<size_t>(replacement)]))
-                replacement = static_cast<int>(v);
+        const int replacement = fill.Code();
         if (replacement == 0) {
             stillUnknown = true;
             continue;

@@ -35,12 +35,46 @@ bool BinarizedTextLoads(const dTable& table);
 /// returns false without a message and marks progress stopped.
 bool BinarizeTable(const dTable& table, MessageSink& sink, std::string& text, Progress* progress = nullptr);
 
+/// The value that takes the place of a column's unknown values: its most
+/// frequent known code, the lowest code among equals. The codes are shown one
+/// by one (0 the unknown value; negative codes are passed over); the table
+/// command and the learners that fill unknown values both choose through it,
+/// so that they fill alike.
+class ColumnFill {
+public:
+    /// valueCount: the column's value count, which sizes the tally (higher
+    /// codes are counted too).
+    explicit ColumnFill(int valueCount) : counts_(static_cast<size_t>(valueCount < 0 ? 0 : valueCount) + 1, 0) {}
+
+    void Add(int code)
+    {
+        if (code == 0) {
+            unknown_ = true;
+            return;
+        }
+        if (code < 0)
+            return;
+        if (static_cast<size_t>(code) >= counts_.size())
+            counts_.resize(static_cast<size_t>(code) + 1, 0);
+        ++counts_[static_cast<size_t>(code)];
+    }
+
+    /// Some code shown was the unknown value.
+    bool unknownSeen() const { return unknown_; }
+    /// The filling code; 0 when no known code was shown.
+    int Code() const;
+
+private:
+    std::vector<int> counts_;  // by code; entry 0 unused
+    bool unknown_ = false;
+};
+
 /// Replace Unknowns on a loaded table: refuses an empty table (an error, the
 /// front ends' message for a table in error) and a table without unknown
-/// values (a warning). Otherwise result is a copy
-/// of table in which every unknown value holds its column's most frequent
-/// known code (the lowest code on a tie); a column without known values keeps
-/// its unknowns. A stopped run returns false without a message, result
+/// values (a warning). Otherwise result is a copy of table in which every
+/// unknown value holds its column's most frequent known code (ColumnFill: the
+/// lowest code on a tie); a column without known values keeps its unknowns.
+/// A stopped run returns false without a message, result
 /// empty, and marks progress stopped. (Two overloads rather than a default
 /// argument, so that the plain form can still be passed as a function.)
 bool ReplaceUnknowns(const dTable& table, MessageSink& sink, dTable& result);

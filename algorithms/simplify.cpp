@@ -155,12 +155,12 @@ private:
 
 }  // namespace
 
-RuleList Absorb(const RuleList& rules, const dTable& table, bool protectLast, Progress* progress)
+RuleList Absorb(const RuleList& rules, int decisionColumn, bool protectLast, Progress* progress)
 {
     const int count = rules.size();
     ProgressMeter meter(progress, count, "rule");
-    const int columns = table.attributeCount;
-    const int decision = table.decisionIndex;
+    const int columns = rules.columns();
+    const int decision = decisionColumn;
     // Rule by rule, a rule still kept removes the later kept rules it
     // covers, in order, until it meets a later kept rule that covers it
     // without being covered back; it is then removed itself. With
@@ -249,7 +249,7 @@ SimplifyResult ApplyAbsorption(const dTable& table, const RuleSet& rules, bool o
     RuleList coded;
     if (!CodeRules(coded, table, rules, sink))
         return result;
-    RuleList kept = Absorb(coded, table, ordered, progress);
+    RuleList kept = Absorb(coded, table.decisionIndex, ordered, progress);
     if (progress && progress->stopped()) {
         result.stopped = true;
         return result;

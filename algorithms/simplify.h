@@ -18,11 +18,12 @@ namespace veltrane {
 int DropConditions(int* rule, const dTable& table);
 
 /// Removes from rules every rule that another rule of the list covers (the
-/// more general survives; of equals, the earlier). With protectLast the last
-/// rule takes part in no comparison. Returns the kept rules in order, with
-/// their own statistics. A stopped run returns no rules and marks progress
-/// stopped.
-RuleList Absorb(const RuleList& rules, const dTable& table, bool protectLast, Progress* progress = nullptr);
+/// more general survives; of equals, the earlier). Rules are compared with
+/// rules alone: decisionColumn says which of their entries is the decision.
+/// With protectLast the last rule takes part in no comparison. Returns the
+/// kept rules in order, with their own statistics. A stopped run returns no
+/// rules and marks progress stopped.
+RuleList Absorb(const RuleList& rules, int decisionColumn, bool protectLast, Progress* progress = nullptr);
 
 /// The text of the Rule Info box for a rule set, typed by its `unordered` option.
 std::string RuleInfoText(const RuleSet& rules);

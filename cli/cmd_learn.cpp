@@ -41,9 +41,10 @@ int Learn(const std::vector<std::string>& argv)
         return kRefused;
 
     // The table's flags come from its load and the silent consistency check.
-    // The learners read its codes as a dataset; the table is let go first.
-    const Dataset data = Dataset::FromTable(t.table, Dataset::Facts::ofSource);
-    t.table = dTable();
+    // The learners read its codes as a dataset, which takes them over from
+    // the table; nothing reads the table or the check's findings afterwards.
+    const Dataset data = Dataset::FromTable(std::move(t.table), Dataset::Facts::ofSource);
+    t.consistency = ConsistencyResult();
     LearningResult result = RunLearningCommand(learner, data, tableOptions, sink, clock);
     if (!result.ok)
         return kRefused;

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             after[static_cast<size_t>(e)] = Covers(rule, t.row(e), t.attributeCount, t.decisionIndex);
         Require(before == after);
     }
-    RuleList kept = Absorb(coded, t, true);
+    RuleList kept = Absorb(coded, t.decisionIndex, true);
     Require(kept.size() <= coded.size() && kept.size() >= 1);
     // What is written from the table's own names and values reads back.
     std::string written = WriteCodedRules("", kept, kept.size(), t);

@@ -1,6 +1,7 @@
 // Fuzz target: decision table text. Whatever the bytes, loading either
 // refuses with one message or builds a model that keeps its invariants,
-// writes a text that reads back to itself, and checks consistently.
+// writes a text that reads back to itself, and checks consistently, as a
+// table and as a dataset.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/model/coded.h"
 #include "veltrane/model/table.h"
 
@@ -110,6 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         Require(t.inconsistent == !r.pairs.empty());
         ConflictFreeText(t, r.conflicts);
+
+        // The dataset of the table finds the same pairs in its columns, and
+        // a table handed over gives the same dataset.
+        const Dataset data = Dataset::FromTable(t);
+        Require(data.inconsistent() == t.inconsistent && data.hasUnknowns() == t.hasUnknowns);
+        Require(CheckConsistency(data).pairs == r.pairs);
+        const Dataset taken = Dataset::FromTable(std::move(copy));
+        Require(taken.RowCodes() == data.RowCodes() && taken.inconsistent() == data.inconsistent());
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "veltrane/algorithms/consistency.h"
 #include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/algorithms/learning.h"
+#include "random_table.h"
 
 using namespace veltrane;
 
@@ -64,6 +65,69 @@ TEST(Dataset, FactsAndViews)
     EXPECT_FALSE(ReadDataset("< a d >\r\n[ x c ]\r\n1 p ;\r\n? q ;\r\n", '*')->hasUnknowns());
 }
 
+namespace {
+
+// Every code, the schema and the facts of two datasets.
+void ExpectSameDataset(const Dataset& a, const Dataset& b, const std::string& what)
+{
+    ASSERT_EQ(a.rows(), b.rows()) << what;
+    ASSERT_EQ(a.columns(), b.columns()) << what;
+    EXPECT_EQ(a.schema().names, b.schema().names) << what;
+    EXPECT_EQ(a.schema().flagLetters, b.schema().flagLetters) << what;
+    EXPECT_EQ(a.decisionColumn(), b.decisionColumn()) << what;
+    EXPECT_EQ(a.schema().unknownChar, b.schema().unknownChar) << what;
+    for (int c = 0; c < a.columns(); ++c)
+        EXPECT_EQ(a.schema().values[static_cast<size_t>(c)].values(), b.schema().values[static_cast<size_t>(c)].values())
+            << what;
+    EXPECT_EQ(a.RowCodes(), b.RowCodes()) << what;
+    EXPECT_EQ(a.hasUnknowns(), b.hasUnknowns()) << what;
+    EXPECT_EQ(a.inconsistent(), b.inconsistent()) << what;
+}
+
+}  // namespace
+
+// A table handed over to a dataset gives the dataset that a copy of it
+// gives, however many blocks of rows its codes take, and is left empty.
+TEST(Dataset, TakenOverFromATable)
+{
+    property::Rng rng(99);
+    property::TableShape shape;
+    shape.unknownDecisions = true;
+    std::vector<dTable> tables;
+    for (int round = 0; round < 40; ++round) {
+        dTable t;
+        ASSERT_TRUE(property::LoadGrid(property::RandomGrid(rng, shape), t));
+        tables.push_back(std::move(t));
+    }
+    // Long tables whose codes span many pages and blocks, one of one column.
+    for (int columns : {1, 7, 300}) {
+        std::string text = property::TableHeader(columns, columns / 2);
+        for (int k = 0; k < 600000 / columns; ++k) {
+            for (int c = 0; c < columns; ++c)
+                text += (k * 7 + c) % 11 == 0 ? " ?" : " v" + std::to_string((k * 31 + c * 17) % (3 + c % 5));
+            text += " ;\n";
+        }
+        dTable t;
+        NullSink quiet;
+        ASSERT_TRUE(t.LoadTable(text, quiet));
+        tables.push_back(std::move(t));
+    }
+    for (size_t i = 0; i < tables.size(); ++i) {
+        dTable& t = tables[i];
+        CheckConsistency(t);
+        t.unknownChar = i % 2 == 0 ? '?' : '*';
+        for (Dataset::Facts facts : {Dataset::Facts::Own, Dataset::Facts::ofSource, Dataset::Facts::clean}) {
+            const Dataset copied = Dataset::FromTable(t, facts);
+            dTable handed = t;
+            const Dataset moved = Dataset::FromTable(std::move(handed), facts);
+            ExpectSameDataset(moved, copied, "table " + std::to_string(i));
+            EXPECT_TRUE(handed.empty());
+            EXPECT_EQ(handed.exampleCount, 0);
+            EXPECT_TRUE(handed.examples.empty());
+        }
+    }
+}
+
 TEST(Dataset, TextReadAndWritten)
 {
     const std::string golf = Example("golf.d");
@@ -76,6 +140,48 @@ TEST(Dataset, TextReadAndWritten)
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.refusal().kind, MessageKind::Error);
     EXPECT_NE(bad.refusal().text.find("error in example: 2"), std::string::npos);
+
+    // A text read and given back gives the same dataset or the same refusal.
+    for (const std::string& text : {golf, std::string(kConflicting), std::string("< a d >\r\n[ x c ]\r\n1 p ;\r\n2 ;\r\n"),
+                                    std::string("< d > [ c ]")}) {
+        std::string taken = text;
+        Outcome<Dataset> consumed = ReadDatasetConsuming(taken, '*');
+        EXPECT_TRUE(taken.empty());
+        Outcome<Dataset> read = ReadDataset(text, '*');
+        ASSERT_EQ(consumed.ok(), read.ok()) << text;
+        if (read)
+            ExpectSameDataset(*consumed, *read, text);
+        else
+            EXPECT_EQ(consumed.refusal().text, read.refusal().text);
+    }
+}
+
+// A view of a view reads the rows of its source that it names, and its
+// codes lie in one piece exactly when those are the source's first rows in order.
+TEST(Dataset, ViewsOfViews)
+{
+    Outcome<Dataset> data = ReadDataset(Example("golf.d"));
+    ASSERT_TRUE(data);
+    struct Case {
+        std::vector<int> first, second;
+        bool inPlace;
+    };
+    const std::vector<Case> cases = {
+        {{0, 1, 2, 3}, {0, 1}, true},
+        {{3, 2, 1, 0}, {3, 2}, true},
+        {{5, 1, 4}, {1, 2}, false},
+        {{0, 1, 2}, {}, true},
+        {{2, 0}, {1}, true},
+        {{1, 2}, {0}, false},
+    };
+    for (const Case& c : cases) {
+        const Dataset second = data->Rows(c.first).Rows(c.second);
+        ASSERT_EQ(second.rows(), static_cast<int>(c.second.size()));
+        for (size_t k = 0; k < c.second.size(); ++k)
+            EXPECT_EQ(second.row(static_cast<int>(k)), data->row(c.first[static_cast<size_t>(c.second[k])]));
+        EXPECT_EQ(second.columnCodes(0) != nullptr, c.inPlace);
+        EXPECT_EQ(second.sourceRows() == nullptr, c.inPlace);
+    }
 }
 
 // A conflicting table is refused by AQ even when nobody ran the consistency

@@ -2,6 +2,7 @@
 // text without the conflicting examples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "random_table.h"
 #include "veltrane/algorithms/consistency.h"
+#include "veltrane/algorithms/dataset.h"
 #include "veltrane/model/coded.h"
 
 using namespace veltrane;
@@ -169,5 +171,68 @@ TEST(Consistency, ManyRowsWithUnknownValues)
         dTable t = LoadTable(text);
         ConsistencyResult r = CheckConsistency(t);
         ASSERT_EQ(r.pairs, PairwiseConflicts(t)) << "round " << round;
+        // The same rows read column by column, in place and as a view.
+        const Dataset data = Dataset::FromTable(t);
+        EXPECT_EQ(CheckConsistency(data).pairs, r.pairs) << "round " << round;
+        std::vector<int> reversed(static_cast<size_t>(data.rows()));
+        for (int k = 0; k < data.rows(); ++k)
+            reversed[static_cast<size_t>(k)] = data.rows() - 1 - k;
+        const Dataset view = data.Rows(reversed);
+        dTable viewTable = view.ToTable();
+        EXPECT_EQ(CheckConsistency(view).pairs, CheckConsistency(viewTable).pairs) << "round " << round;
     }
+}
+
+// A dataset's facts come from its columns, without a table of its rows: the
+// same as the table's load and check find, on random tables with unknown
+// values (the decision's too), repeated and conflicting rows, and on views
+// of them in another order or with rows left out.
+TEST(Consistency, DatasetFactsAgreeWithTheTable)
+{
+    property::Rng rng(515);
+    property::TableShape shape;
+    shape.maxExamples = 2500;
+    shape.maxColumns = 40;
+    shape.maxValues = 90;
+    shape.maxCells = 60000;
+    shape.unknownDecisions = true;
+    shape.duplicates = 0.5;
+    shape.conflicts = 0.3;
+    int inconsistent = 0;
+    for (int round = 0; round < 120; ++round) {
+        const property::Grid grid = property::RandomGrid(rng, shape);
+        dTable t;
+        ASSERT_TRUE(property::LoadGrid(grid, t)) << grid.Text();
+        const bool unknowns = t.hasUnknowns;
+        const ConsistencyResult expected = CheckConsistency(t);
+        inconsistent += expected.inconsistent();
+
+        const Dataset data = Dataset::FromTable(t);
+        EXPECT_EQ(data.hasUnknowns(), unknowns) << grid.Text();
+        EXPECT_EQ(data.inconsistent(), expected.inconsistent()) << grid.Text();
+        const ConsistencyResult fromColumns = CheckConsistency(data);
+        ASSERT_EQ(fromColumns.pairs, expected.pairs) << grid.Text();
+        EXPECT_EQ(fromColumns.conflicts, expected.conflicts);
+        EXPECT_EQ(fromColumns.block, expected.block);
+
+        // A view of every other row, backwards, then a shuffled one.
+        std::vector<int> rows;
+        for (int k = data.rows() - 1; k >= 0; k -= 2)
+            rows.push_back(k);
+        std::vector<int> shuffled(static_cast<size_t>(data.rows()));
+        for (int k = 0; k < data.rows(); ++k)
+            shuffled[static_cast<size_t>(k)] = k;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        for (const std::vector<int>& list : {rows, shuffled}) {
+            const Dataset view = data.Rows(list);
+            dTable viewTable = view.ToTable();
+            const ConsistencyResult ofTable = CheckConsistency(viewTable);
+            EXPECT_EQ(view.inconsistent(), ofTable.inconsistent()) << grid.Text();
+            EXPECT_EQ(HasConflicts(view), ofTable.inconsistent());
+            EXPECT_EQ(CheckConsistency(view).pairs, ofTable.pairs) << grid.Text();
+        }
+    }
+    // The tables are drawn so that both kinds are met often.
+    EXPECT_GT(inconsistent, 20);
+    EXPECT_LT(inconsistent, 100);
 }

@@ -279,7 +279,7 @@ inline std::vector<CodedRule> Absorb(const std::vector<CodedRule>& rules, const 
     RuleList list(table.attributeCount);
     for (const CodedRule& r : rules)
         list.push_back(r.rule.data(), r.strength, r.spread, r.conditions);
-    RuleList kept = veltrane::Absorb(list, table, protectLast);
+    RuleList kept = veltrane::Absorb(list, table.decisionIndex, protectLast);
     std::vector<CodedRule> out;
     for (int i = 0; i < kept.size(); ++i)
         out.push_back({Complex(kept.row(i), kept.row(i) + kept.columns()), kept.strengths[static_cast<size_t>(i)],

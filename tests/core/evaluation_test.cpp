@@ -219,12 +219,13 @@ TEST(Folds, StratifiedAndShuffledFoldsPartitionTheTable)
     for (size_t i = 0; i < classes.size(); ++i)
         std::swap(classes[i], classes[(i * 37) % classes.size()]);
     const dTable t = Classes(classes);
+    const Dataset data = Dataset::FromTable(t);
     const int n = t.exampleCount;
     for (FoldScheme scheme : {FoldScheme::Stratified, FoldScheme::Shuffled})
         for (int k : {2, 3, 7, 10, 88})
             for (uint32_t seed : {1u, 2u, 4000000000u}) {
                 SCOPED_TRACE(Format("scheme %d, k %d, seed %u", static_cast<int>(scheme), k, seed));
-                const std::vector<FoldRows> folds = MakeFolds(t, scheme, k, 90, seed);
+                const std::vector<FoldRows> folds = MakeFolds(data, scheme, k, 90, seed);
                 ASSERT_EQ(static_cast<int>(folds.size()), k);
                 std::vector<int> tested(static_cast<size_t>(n), 0);
                 for (const FoldRows& f : folds) {
@@ -249,12 +250,12 @@ TEST(Folds, StratifiedAndShuffledFoldsPartitionTheTable)
                 }
                 EXPECT_EQ(tested, std::vector<int>(static_cast<size_t>(n), 1));
                 // The same seed deals the same folds.
-                const std::vector<FoldRows> again = MakeFolds(t, scheme, k, 90, seed);
+                const std::vector<FoldRows> again = MakeFolds(data, scheme, k, 90, seed);
                 for (int f = 0; f < k; ++f)
                     EXPECT_EQ(again[static_cast<size_t>(f)].testing, folds[static_cast<size_t>(f)].testing);
             }
-    EXPECT_NE(MakeFolds(t, FoldScheme::Stratified, 5, 90, 1)[0].testing,
-              MakeFolds(t, FoldScheme::Stratified, 5, 90, 2)[0].testing);
+    EXPECT_NE(MakeFolds(data, FoldScheme::Stratified, 5, 90, 1)[0].testing,
+              MakeFolds(data, FoldScheme::Stratified, 5, 90, 2)[0].testing);
 }
 
 TEST(Folds, SameSeedSameFoldsOnEveryPlatform)
@@ -263,18 +264,25 @@ TEST(Folds, SameSeedSameFoldsOnEveryPlatform)
     dTable golf;
     RecordingSink sink;
     ASSERT_TRUE(golf.LoadTable(ReadGolf(), sink));
-    const auto testing = [&golf](FoldScheme scheme) {
+    const auto testing = [](const Dataset& data, FoldScheme scheme) {
         std::string s;
-        for (const FoldRows& f : MakeFolds(golf, scheme, 3, 90, 1)) {
+        for (const FoldRows& f : MakeFolds(data, scheme, 3, 90, 1)) {
             for (int row : f.testing)
                 s += std::to_string(row) + " ";
             s += "| ";
         }
         return s;
     };
+    const Dataset data = Dataset::FromTable(golf);
     // Stratified: 2, 2 and 1 of the five "no" examples (rows 0, 1, 5, 7, 13).
-    EXPECT_EQ(testing(FoldScheme::Stratified), "4 7 11 12 13 | 1 3 5 6 9 | 0 2 8 10 | ");
-    EXPECT_EQ(testing(FoldScheme::Shuffled), "1 3 9 11 13 | 0 4 5 8 10 | 2 6 7 12 | ");
+    EXPECT_EQ(testing(data, FoldScheme::Stratified), "4 7 11 12 13 | 1 3 5 6 9 | 0 2 8 10 | ");
+    EXPECT_EQ(testing(data, FoldScheme::Shuffled), "1 3 9 11 13 | 0 4 5 8 10 | 2 6 7 12 | ");
+    // A view of rows out of order deals as the table of those rows does.
+    const std::vector<int> rows{13, 2, 7, 0, 11, 5, 9, 1, 12, 4};
+    const Dataset view = data.Rows(rows);
+    const Dataset copied = Dataset::FromTable(SubTableOf(golf, rows));
+    for (FoldScheme scheme : {FoldScheme::Stratified, FoldScheme::Shuffled, FoldScheme::Split})
+        EXPECT_EQ(testing(view, scheme), testing(copied, scheme)) << static_cast<int>(scheme);
 }
 
 TEST(CrossValidation, FiguresDoNotDependOnTheThreadCount)

@@ -446,6 +446,42 @@ TEST(AqNoiseTolerance, UnknownValuesAreFilledForLearningAndCountedAsTheyAre)
     }
 }
 
+TEST(AqNoiseTolerance, FillsUnknownValuesAsReplaceUnknownsDoes)
+{
+    // Small columns with many unknown values tie often; some decisions are
+    // unknown too. Learning from the table as it is and from the table that
+    // Replace Unknowns makes of its decided rows gives the same rules (their
+    // counts differ: the first count over the unknown values as they are).
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        SampleGenerator g(seed);
+        std::string text = "< a a a a d >\n[ a b c e class ]\n";
+        for (int row = 0; row < 40; ++row) {
+            for (int c = 0; c < 4; ++c)
+                text += g.Below(4) == 0 ? std::string("? ") : "v" + std::to_string(g.Below(2 + c % 2)) + " ";
+            text += g.Below(15) == 0 ? "? ;\n" : g.Below(2) == 0 ? "yes ;\n" : "no ;\n";
+        }
+        const dTable t = Load(text);
+        ASSERT_TRUE(t.hasUnknowns);
+        std::vector<int> decided;
+        for (int k = 0; k < t.exampleCount; ++k)
+            if (t.code(k, t.decisionIndex) > 0)
+                decided.push_back(k);
+        dTable replaced;
+        RecordingSink sink;
+        ASSERT_TRUE(ReplaceUnknowns(SubTableOf(t, decided), sink, replaced));
+        TableOptions o;
+        o.learners.aqNoiseStrength = 2;
+        const RuleList fromTable = LearnAqNoiseTolerant(Dataset::FromTable(t), o, sink);
+        const RuleList fromReplaced = LearnAqNoiseTolerant(Dataset::FromTable(replaced), o, sink);
+        ASSERT_EQ(fromTable.size(), fromReplaced.size());
+        for (int i = 0; i < fromTable.size(); ++i)
+            EXPECT_EQ(std::vector<int>(fromTable.row(i), fromTable.row(i) + 5),
+                      std::vector<int>(fromReplaced.row(i), fromReplaced.row(i) + 5))
+                << i;
+    }
+}
+
 TEST(LearnerOptionsCheck, RangesAndTheirMessages)
 {
     struct Case {

@@ -198,7 +198,7 @@ void Combine(const dTable& t, const RuleSet& r, const std::string& input)
             after[static_cast<size_t>(e)] = Covers(rule, t.row(e), t.attributeCount, t.decisionIndex);
         EXPECT_EQ(before, after) << input;
     }
-    EXPECT_LE(Absorb(coded, t, r.unordered == 0).size(), coded.size()) << input;
+    EXPECT_LE(Absorb(coded, t.decisionIndex, r.unordered == 0).size(), coded.size()) << input;
     ApplyAbsorption(t, r, true, quiet);
     SimplifyResult s = ApplyDroppingConditions(t, r, quiet);
     // Table names and values may hold ")", which ends a name or value of a

@@ -133,8 +133,21 @@ std::vector<Case> Cases(const std::string& csvPath)
             return Outcome{r.report, r.stopped};
         };
     };
+    // AQ's noise step, on a table with unknown values and conflicts: the
+    // filling, the choice of a strength and both learnings report and stop.
+    auto tolerant = [](int strength) {
+        return [strength](Progress* p) {
+            NullSink sink;
+            TableOptions options;
+            options.learners.aqNoiseStrength = strength;
+            LearningResult r = RunLearningCommand(Learner::Aq, withUnknowns, options, sink, fixedClock, p);
+            return Outcome{r.text, r.stopped};
+        };
+    };
     return {
         {"learn aq", learn(Learner::Aq, false)},
+        {"learn aq, noise strength chosen", tolerant(-1)},
+        {"learn aq, noise strength 3", tolerant(3)},
         {"learn aq, absorbed", learn(Learner::Aq, true)},
         {"learn cn2", learn(Learner::Cn2, true)},
         {"test ordered", test(false)},

@@ -154,7 +154,7 @@ TEST(Absorb, Cases)
         for (size_t k = 0; k < c.rules.size(); ++k)
             list.push_back(c.rules[k].data(), 10 + static_cast<int>(k), 20 + static_cast<int>(k),
                            30 + static_cast<int>(k));
-        RuleList out = Absorb(list, t, c.protectLast);
+        RuleList out = Absorb(list, t.decisionIndex, c.protectLast);
         ASSERT_EQ(out.size(), static_cast<int>(c.kept.size())) << c.name;
         for (size_t k = 0; k < c.kept.size(); ++k) {
             const auto& want = c.rules[static_cast<size_t>(c.kept[k])];
@@ -166,7 +166,7 @@ TEST(Absorb, Cases)
             EXPECT_EQ(out.conditionCounts[k], 30 + c.kept[k]) << c.name;
         }
     }
-    EXPECT_EQ(Absorb(RuleList(3), t, true).size(), 0);
+    EXPECT_EQ(Absorb(RuleList(3), t.decisionIndex, true).size(), 0);
 }
 
 TEST(RuleInfo, Averages)
