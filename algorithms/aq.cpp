@@ -1,6 +1,7 @@
 #include "veltrane/algorithms/aq.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -540,7 +541,14 @@ void AqSearch::StartPairs()
         return;
     pairs_ = true;
     pairSlots_ = slots;
-    pairNeg_.assign(columns * static_cast<size_t>(slots), -1);
+    // Counts of negatives fit in 16 bits on most tables: half the memory
+    // to clear per concept and to read per step.
+    pairNeg_.clear();
+    pairNeg16_.clear();
+    if (negativeCount_ <= INT16_MAX)
+        pairNeg16_.assign(columns * static_cast<size_t>(slots), -1);
+    else
+        pairNeg_.assign(columns * static_cast<size_t>(slots), -1);
     if (columns_ > kPairPositiveColumns)
         return;
     pairPos_.assign(columns * static_cast<size_t>(slots), 0);
@@ -571,7 +579,10 @@ AqSearch::PairRow AqSearch::PairRowOf(int a, int code)
         return row;
     row.valid = true;
     const size_t at = static_cast<size_t>(a) * static_cast<size_t>(pairSlots_);
-    row.neg = pairNeg_.data() + at;
+    if (pairNeg16_.empty())
+        row.neg = pairNeg_.data() + at;
+    else
+        row.neg16 = pairNeg16_.data() + at;
     row.pos = pairPos_.empty() ? nullptr : pairPos_.data() + at;
     row.negOfA = NegativesWith(a, x);
     row.posOfA = PositivesWith(a, x);
@@ -586,13 +597,30 @@ bool AqSearch::PairCounts(const PairRow& row, int b, int entry, int& pos, int& n
         return false;
     const int v = std::abs(entry);
     const size_t slot = static_cast<size_t>(base + v - 1);
-    int& both = row.neg[slot];
-    if (both < 0) {
+    // Complexes counted on different threads may share a row: a cell is
+    // written once counted, each thread counting the same number.
+    const auto countBoth = [&] {
         const ExampleSet* ebv = index_.equalSet(b, v);
-        both = row.set && ebv ? (wideCounting_ ? CountInAllWide : CountInAll)(
+        return row.set && ebv ? (wideCounting_ ? CountInAllWide : CountInAll)(
                                     row.set->data(), ebv->data(), negative_.data(),
                                     static_cast<size_t>(negative_.wordCount()))
                               : 0;
+    };
+    int both;
+    if (row.neg16) {
+        std::atomic_ref<std::int16_t> cell(row.neg16[slot]);
+        both = cell.load(std::memory_order_relaxed);
+        if (both < 0) {
+            both = countBoth();
+            cell.store(static_cast<std::int16_t>(both), std::memory_order_relaxed);
+        }
+    } else {
+        std::atomic_ref<int> cell(row.neg[slot]);
+        both = cell.load(std::memory_order_relaxed);
+        if (both < 0) {
+            both = countBoth();
+            cell.store(both, std::memory_order_relaxed);
+        }
     }
     // X_a and E_bv, X_a without E_bv, E_bv without X_a, neither: from the
     // count of both, those of each and the whole.
@@ -869,10 +897,10 @@ static bool Above(bool cleanA, double valueA, bool cleanB, double valueB)
     return cleanA != cleanB ? cleanA : valueA > valueB;
 }
 
-void AqSearch::ResetRanking(int places)
+void AqSearch::ResetRanking(StepPart& w, int places)
 {
-    top_.clear();
-    topPlaces_ = places;
+    w.top.clear();
+    w.topPlaces = places;
 }
 
 // Whether pos / neg (neg > 0) exceeds p / n (n > 0) as the quotients in
@@ -889,13 +917,13 @@ static bool RatioAbove(int pos, int neg, int p, int n)
     return static_cast<double>(pos) / neg > static_cast<double>(p) / n;
 }
 
-void AqSearch::Rank(int pos, int neg)
+void AqSearch::Rank(StepPart& w, int pos, int neg)
 {
-    if (topPlaces_ <= 0)
+    if (w.topPlaces <= 0)
         return;
-    if (static_cast<int>(top_.size()) >= topPlaces_) {
+    if (static_cast<int>(w.top.size()) >= w.topPlaces) {
         // Full: most candidates rank below the worst place and change nothing.
-        const RankKey& worst = top_.front();
+        const RankKey& worst = w.top.front();
         const bool above = worst.clean ? neg == 0 && pos > worst.pos
                                        : neg == 0 || RatioAbove(pos, neg, worst.pos, worst.neg);
         if (!above)
@@ -903,27 +931,27 @@ void AqSearch::Rank(int pos, int neg)
     }
     const RankKey key = neg == 0 ? RankKey{true, static_cast<double>(pos), pos, neg}
                                  : RankKey{false, static_cast<double>(pos) / neg, pos, neg};
-    // A heap whose front is the lowest of the best topPlaces_ so far.
+    // A heap whose front is the lowest of the best w.topPlaces so far.
     const auto higher = [](const RankKey& a, const RankKey& b) { return Above(a.clean, a.value, b.clean, b.value); };
-    if (static_cast<int>(top_.size()) < topPlaces_) {
-        top_.push_back(key);
-        std::push_heap(top_.begin(), top_.end(), higher);
+    if (static_cast<int>(w.top.size()) < w.topPlaces) {
+        w.top.push_back(key);
+        std::push_heap(w.top.begin(), w.top.end(), higher);
     } else {
         // The key takes the front's place and sinks to where it belongs.
-        const size_t size = top_.size();
+        const size_t size = w.top.size();
         size_t i = 0;
         for (;;) {
             size_t c = 2 * i + 1;
             if (c >= size)
                 break;
-            if (c + 1 < size && higher(top_[c], top_[c + 1]))
+            if (c + 1 < size && higher(w.top[c], w.top[c + 1]))
                 ++c;
-            if (!higher(key, top_[c]))
+            if (!higher(key, w.top[c]))
                 break;
-            top_[i] = top_[c];
+            w.top[i] = w.top[c];
             i = c;
         }
-        top_[i] = key;
+        w.top[i] = key;
     }
 }
 
@@ -937,31 +965,31 @@ const std::vector<int>& AqSearch::StarWords(int i) const
     return starWords_[k];
 }
 
-bool AqSearch::RankedOut(const Request& request, int parent) const
+bool AqSearch::RankedOut(const StepPart& w, const Request& request, int parent) const
 {
     // The candidate covers at most the uncovered positives that both its
     // parent and the selector cover, and at least the parent's negatives
     // less those that the selector excludes.
-    return Below(std::min(starPos_[static_cast<size_t>(parent)], request.positivesWith),
+    return Below(w, std::min(starPos_[static_cast<size_t>(parent)], request.positivesWith),
                  starNeg_[static_cast<size_t>(parent)] - request.negativesWithout);
 }
 
-bool AqSearch::Below(int posAtMost, int negAtLeast) const
+bool AqSearch::Below(const StepPart& w, int posAtMost, int negAtLeast) const
 {
-    if (topPlaces_ <= 0 || static_cast<int>(top_.size()) < topPlaces_ || negAtLeast <= 0)
+    if (w.topPlaces <= 0 || static_cast<int>(w.top.size()) < w.topPlaces || negAtLeast <= 0)
         return false;
     // Division rounds monotonically, so the candidate's own ratio is at most this one.
-    const RankKey& worst = top_.front();
+    const RankKey& worst = w.top.front();
     return worst.clean || static_cast<double>(posAtMost) / negAtLeast < worst.value;
 }
 
-void AqSearch::CountOther(int c)
+void AqSearch::CountOther(StepPart& w, int c)
 {
     const Candidate& x = cand_[static_cast<size_t>(c)];
     const int* parent = star_.row(x.parent);
-    complexScratch_.assign(parent, parent + columns_);
-    complexScratch_[static_cast<size_t>(x.column)] = x.entry;
-    const int* complex = complexScratch_.data();
+    w.complex.assign(parent, parent + columns_);
+    w.complex[static_cast<size_t>(x.column)] = x.entry;
+    const int* complex = w.complex.data();
     // A known value other than the one a negation now excludes: the
     // candidate widens its parent and covers every negative it covers.
     const int old = parent[x.column];
@@ -981,25 +1009,25 @@ void AqSearch::CountOther(int c)
         const int rest = knownU_[static_cast<size_t>(a)] - PositivesWith(a, old) - PositivesWith(a, -x.entry);
         posAtMost = std::min(posAtMost, starPos_[static_cast<size_t>(x.parent)] + rest);
     }
-    if (widens && Below(posAtMost, starNeg_[static_cast<size_t>(x.parent)]))
+    if (widens && Below(w, posAtMost, starNeg_[static_cast<size_t>(x.parent)]))
         return;
     int& pos = candPos_[static_cast<size_t>(c)];
     int& neg = candNeg_[static_cast<size_t>(c)];
     if (dense) {
-        if (!CountDense(complex, posAtMost, pos, neg))
+        if (!CountDense(w, complex, posAtMost, pos, neg))
             return;
     } else {
-        index_.Cover(complex, scratch_);
-        CountBoth(scratch_, uncovered_, negative_, pos, neg);
+        index_.Cover(complex, w.cover);
+        CountBoth(w.cover, uncovered_, negative_, pos, neg);
     }
     evaluated_[static_cast<size_t>(c)] = 1;
-    Rank(pos, neg);
+    Rank(w, pos, neg);
 }
 
-bool AqSearch::CountDense(const int* complex, int posAtMost, int& pos, int& neg)
+bool AqSearch::CountDense(StepPart& w, const int* complex, int posAtMost, int& pos, int& neg)
 {
     pos = neg = 0;
-    selectors_.clear();
+    w.selectors.clear();
     for (int a = 0; a < columns_; ++a) {
         const int code = complex[a];
         if (a == decision_ || code == 0)
@@ -1009,17 +1037,17 @@ bool AqSearch::CountDense(const int* complex, int posAtMost, int& pos, int& neg)
         // A value the column never holds: nothing is covered.
         if (code > 0 && !eq)
             return true;
-        selectors_.push_back({eq ? eq->data() : zero_.data(), index_.knownSet(a).data(), code < 0});
+        w.selectors.push_back({eq ? eq->data() : zero_.data(), index_.knownSet(a).data(), code < 0});
     }
     // Stretch by stretch, so that a candidate whose negatives so far rank it
     // out stops there.
     const size_t words = static_cast<size_t>(uncovered_.wordCount());
     for (size_t from = 0, stretch = 128; from < words; stretch = std::min<size_t>(stretch * 2, 1024)) {
         const size_t to = std::min(words, from + stretch);
-        (wideCounting_ ? CountSelectedWide : CountSelected)(selectors_.data(), selectors_.size(), uncovered_.data(),
+        (wideCounting_ ? CountSelectedWide : CountSelected)(w.selectors.data(), w.selectors.size(), uncovered_.data(),
                                                            negative_.data(), from, to, pos, neg);
         from = to;
-        if (from < words && Below(posAtMost, neg))
+        if (from < words && Below(w, posAtMost, neg))
             return false;
     }
     return true;
@@ -1046,9 +1074,9 @@ int AqSearch::Twin(const Request& x, int i) const
     return c;
 }
 
-void AqSearch::CountMember(int i, const std::vector<Request>& requests)
+void AqSearch::CountMember(StepPart& w, int i, const std::vector<Request>& requests)
 {
-    std::vector<Request>& live = liveRequests_;
+    std::vector<Request>& live = w.live;
     live.clear();
     const int singleColumn = starSingle_[static_cast<size_t>(i)];
     const bool single = singleColumn >= 0;
@@ -1063,8 +1091,8 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
                 candPos_[c] = pairPos;
                 candNeg_[c] = pairNeg;
                 evaluated_[c] = 1;
-                Rank(pairPos, pairNeg);
-            } else if (!Below(std::min(starPos_[static_cast<size_t>(i)], x.positivesWith), pairNeg)) {
+                Rank(w, pairPos, pairNeg);
+            } else if (!Below(w, std::min(starPos_[static_cast<size_t>(i)], x.positivesWith), pairNeg)) {
                 x.negatives = pairNeg;
                 live.push_back(x);
             }
@@ -1072,19 +1100,22 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         }
         if (single) {
             const int twin = Twin(x, i);
-            if (twin >= 0 && memberDone_[static_cast<size_t>(cand_[static_cast<size_t>(twin)].parent)]) {
+            // The twin's parent may be counted on another thread: its flag
+            // is set once its candidates' counts are written.
+            if (twin >= 0 && std::atomic_ref<char>(memberDone_[static_cast<size_t>(cand_[static_cast<size_t>(twin)].parent)])
+                                     .load(std::memory_order_acquire)) {
                 // Counted already, or ranked out then and so now.
                 if (evaluated_[static_cast<size_t>(twin)]) {
                     const size_t c = static_cast<size_t>(x.candidate), t = static_cast<size_t>(twin);
                     candPos_[c] = candPos_[t];
                     candNeg_[c] = candNeg_[t];
                     evaluated_[c] = 1;
-                    Rank(candPos_[c], candNeg_[c]);
+                    Rank(w, candPos_[c], candNeg_[c]);
                 }
                 continue;
             }
         }
-        if (!RankedOut(x, i))
+        if (!RankedOut(w, x, i))
             live.push_back(x);
     }
     if (live.empty())
@@ -1112,45 +1143,45 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         if (buffer.size() < size)
             buffer.resize(size);
     };
-    atLeast(wordIndexU_, listed);
-    atLeast(wordsU_, listed);
-    atLeast(wordsN_, listed);
-    atLeast(blockIndex_, listed);
-    atLeast(blocksU_, listed * 8);
-    atLeast(blocksN_, listed * 8);
+    atLeast(w.wordIndexU, listed);
+    atLeast(w.wordsU, listed);
+    atLeast(w.wordsN, listed);
+    atLeast(w.blockIndex, listed);
+    atLeast(w.blocksU, listed * 8);
+    atLeast(w.blocksN, listed * 8);
     size_t m = 0, blocks = 0;
     int lastBlock = -1;
     if (denseBlocks) {
         // A cover that touches most blocks: every block, made in one
         // straight pass.
         blocks = static_cast<size_t>(wordCount + 7) / 8;
-        atLeast(blocksU_, blocks * 8);
-        atLeast(blocksN_, blocks * 8);
-        atLeast(blockIndex_, blocks);
-        BothWide(coverWords, u, n, static_cast<size_t>(wordCount), blocksU_.data(), blocksN_.data());
+        atLeast(w.blocksU, blocks * 8);
+        atLeast(w.blocksN, blocks * 8);
+        atLeast(w.blockIndex, blocks);
+        BothWide(coverWords, u, n, static_cast<size_t>(wordCount), w.blocksU.data(), w.blocksN.data());
         for (size_t b = 0; b < blocks; ++b)
-            blockIndex_[b] = static_cast<int>(b);
+            w.blockIndex[b] = static_cast<int>(b);
     }
-    for (int w : words) {
-        const ExampleSet::Word x = coverWords[w] & u[w];
-        const ExampleSet::Word y = coverWords[w] & n[w];
-        if (w < blockedWords) {
+    for (int word : words) {
+        const ExampleSet::Word x = coverWords[word] & u[word];
+        const ExampleSet::Word y = coverWords[word] & n[word];
+        if (word < blockedWords) {
             if ((x | y) == 0)
                 continue;
-            if ((w >> 3) != lastBlock) {
-                lastBlock = w >> 3;
-                blockIndex_[blocks] = lastBlock;
-                std::fill_n(blocksU_.begin() + static_cast<std::ptrdiff_t>(blocks * 8), 8, ExampleSet::Word(0));
-                std::fill_n(blocksN_.begin() + static_cast<std::ptrdiff_t>(blocks * 8), 8, ExampleSet::Word(0));
+            if ((word >> 3) != lastBlock) {
+                lastBlock = word >> 3;
+                w.blockIndex[blocks] = lastBlock;
+                std::fill_n(w.blocksU.begin() + static_cast<std::ptrdiff_t>(blocks * 8), 8, ExampleSet::Word(0));
+                std::fill_n(w.blocksN.begin() + static_cast<std::ptrdiff_t>(blocks * 8), 8, ExampleSet::Word(0));
                 ++blocks;
             }
-            blocksU_[(blocks - 1) * 8 + static_cast<size_t>(w & 7)] = x;
-            blocksN_[(blocks - 1) * 8 + static_cast<size_t>(w & 7)] = y;
+            w.blocksU[(blocks - 1) * 8 + static_cast<size_t>(word & 7)] = x;
+            w.blocksN[(blocks - 1) * 8 + static_cast<size_t>(word & 7)] = y;
             continue;
         }
-        wordIndexU_[m] = w;
-        wordsU_[m] = x;
-        wordsN_[m] = y;
+        w.wordIndexU[m] = word;
+        w.wordsU[m] = x;
+        w.wordsN[m] = y;
         m += (x | y) != 0;
     }
     // Selectors on dense columns without unknown values are counted several
@@ -1166,11 +1197,11 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         if (size == 0)
             return;
         for (int g = 0; g < size; g += 4)
-            CountGroup(wordsU_.data(), wordsN_.data(), wordIndexU_.data(), m, sets + g, std::min(size - g, 4),
+            CountGroup(w.wordsU.data(), w.wordsN.data(), w.wordIndexU.data(), m, sets + g, std::min(size - g, 4),
                        countU + g, countN + g);
         if (blocks > 0) {
-            int blockU[kGroupMost], blockN[kGroupMost];
-            CountGroupWide(blocksU_.data(), blocksN_.data(), blockIndex_.data(), blocks, static_cast<size_t>(wordCount), sets,
+            int blockU[kGroupMost] = {}, blockN[kGroupMost] = {};
+            CountGroupWide(w.blocksU.data(), w.blocksN.data(), w.blockIndex.data(), blocks, static_cast<size_t>(wordCount), sets,
                            size, blockU, blockN);
             for (int g = 0; g < size; ++g) {
                 countU[g] += blockU[g];
@@ -1185,17 +1216,17 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
             candPos_[static_cast<size_t>(c)] = p;
             candNeg_[static_cast<size_t>(c)] = q;
             evaluated_[static_cast<size_t>(c)] = 1;
-            Rank(p, q);
+            Rank(w, p, q);
         }
     };
-    if (wide && CountMemberWide(i, blocks))
+    if (wide && CountMemberWide(w, i, blocks))
         return;
     int size = 0;
     for (size_t r = 0; r < live.size(); ++r) {
         const Request& x = live[r];
         const int c = x.candidate;
         // The ranking may have risen since the request was listed.
-        if (r > 0 && RankedOut(x, i))
+        if (r > 0 && RankedOut(w, x, i))
             continue;
         if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
             const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
@@ -1213,14 +1244,14 @@ void AqSearch::CountMember(int i, const std::vector<Request>& requests)
         candPos_[static_cast<size_t>(c)] = p;
         candNeg_[static_cast<size_t>(c)] = q;
         evaluated_[static_cast<size_t>(c)] = 1;
-        Rank(p, q);
+        Rank(w, p, q);
     }
     flush(size);
 }
 
-bool AqSearch::CountMemberWide(int i, size_t blocks)
+bool AqSearch::CountMemberWide(StepPart& w, int i, size_t blocks)
 {
-    const std::vector<Request>& live = liveRequests_;
+    const std::vector<Request>& live = w.live;
     const ExampleSet& cover = starCover_[static_cast<size_t>(i)];
     const size_t wordCount = static_cast<size_t>(cover.wordCount());
     const int pu = starPos_[static_cast<size_t>(i)];
@@ -1231,28 +1262,28 @@ bool AqSearch::CountMemberWide(int i, size_t blocks)
         return false;
     // The blocks that hold an uncovered positive, and those that hold a
     // negative, each packed; per negative block, the negatives before it.
-    uPacked_.resize(blocks * 8);
-    nPacked_.resize(blocks * 8);
-    uIndex_.resize(blocks);
-    nIndex_.resize(blocks);
-    nBefore_.resize(blocks + 1);
+    w.uPacked.resize(blocks * 8);
+    w.nPacked.resize(blocks * 8);
+    w.uIndex.resize(blocks);
+    w.nIndex.resize(blocks);
+    w.nBefore.resize(blocks + 1);
     size_t uBlocks = 0, nBlocks = 0;
-    PackBlocks(blocksU_.data(), blocksN_.data(), blockIndex_.data(), blocks, uPacked_.data(), uIndex_.data(), uBlocks,
-               nPacked_.data(), nIndex_.data(), nBefore_.data(), nBlocks);
+    PackBlocks(w.blocksU.data(), w.blocksN.data(), w.blockIndex.data(), blocks, w.uPacked.data(), w.uIndex.data(), uBlocks,
+               w.nPacked.data(), w.nIndex.data(), w.nBefore.data(), nBlocks);
 
     // First the exact positives of every candidate (few blocks once most
     // positives are covered); then the negatives, stretch by stretch of
     // blocks, for the candidates that the positives leave in the running,
     // each dropped once its negatives so far rank it out.
-    dense_.clear();
+    w.dense.clear();
     for (size_t r = 0; r < live.size(); ++r) {
         const Request& x = live[r];
         // The ranking may have risen since the request was listed.
-        if (r > 0 && RankedOut(x, i))
+        if (r > 0 && RankedOut(w, x, i))
             continue;
         if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
             const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
-            dense_.push_back({&x, eq ? eq->data() : zero_.data(), 0});
+            w.dense.push_back({&x, eq ? eq->data() : zero_.data(), 0});
             continue;
         }
         int p = 0, q = 0;
@@ -1260,18 +1291,18 @@ bool AqSearch::CountMemberWide(int i, size_t blocks)
         candPos_[static_cast<size_t>(x.candidate)] = p;
         candNeg_[static_cast<size_t>(x.candidate)] = q;
         evaluated_[static_cast<size_t>(x.candidate)] = 1;
-        Rank(p, q);
+        Rank(w, p, q);
     }
     constexpr int kGroup = 8;
     const ExampleSet::Word* sets[kGroup];
-    int counts[kGroup];
-    for (size_t g0 = 0; g0 < dense_.size(); g0 += kGroup) {
-        const int size = static_cast<int>(std::min<size_t>(kGroup, dense_.size() - g0));
+    int counts[kGroup] = {};
+    for (size_t g0 = 0; g0 < w.dense.size(); g0 += kGroup) {
+        const int size = static_cast<int>(std::min<size_t>(kGroup, w.dense.size() - g0));
         for (int g = 0; g < size; ++g)
-            sets[g] = dense_[g0 + static_cast<size_t>(g)].set;
-        CountOneGroupWide(uPacked_.data(), uIndex_.data(), uBlocks, wordCount, sets, size, counts);
+            sets[g] = w.dense[g0 + static_cast<size_t>(g)].set;
+        CountOneGroupWide(w.uPacked.data(), w.uIndex.data(), uBlocks, wordCount, sets, size, counts);
         for (int g = 0; g < size; ++g) {
-            DenseRequest& e = dense_[g0 + static_cast<size_t>(g)];
+            DenseRequest& e = w.dense[g0 + static_cast<size_t>(g)];
             e.pos = e.request->entry < 0 ? pu - counts[g] : counts[g];
         }
     }
@@ -1279,13 +1310,13 @@ bool AqSearch::CountMemberWide(int i, size_t blocks)
     int equalNeg[kGroup];
     const auto flush = [&](int size) {
         for (int g = 0; g < size; ++g) {
-            sets[g] = dense_[static_cast<size_t>(group[g])].set;
+            sets[g] = w.dense[static_cast<size_t>(group[g])].set;
             equalNeg[g] = 0;
         }
         int alive = size;
         for (size_t from = 0, stretch = 16; from < nBlocks && alive > 0; stretch *= 2) {
             const size_t to = std::min(nBlocks, from + stretch);
-            CountOneGroupWide(nPacked_.data() + from * 8, nIndex_.data() + from, to - from, wordCount, sets, alive,
+            CountOneGroupWide(w.nPacked.data() + from * 8, w.nIndex.data() + from, to - from, wordCount, sets, alive,
                               counts);
             for (int g = 0; g < alive; ++g)
                 equalNeg[g] += counts[g];
@@ -1295,9 +1326,9 @@ bool AqSearch::CountMemberWide(int i, size_t blocks)
             // The candidate's negatives among the blocks counted so far.
             int kept = 0;
             for (int g = 0; g < alive; ++g) {
-                const DenseRequest& e = dense_[static_cast<size_t>(group[g])];
-                const int negSoFar = e.request->entry < 0 ? nBefore_[from] - equalNeg[g] : equalNeg[g];
-                if (Below(e.pos, negSoFar))
+                const DenseRequest& e = w.dense[static_cast<size_t>(group[g])];
+                const int negSoFar = e.request->entry < 0 ? w.nBefore[from] - equalNeg[g] : equalNeg[g];
+                if (Below(w, e.pos, negSoFar))
                     continue;
                 group[kept] = group[g];
                 sets[kept] = sets[g];
@@ -1307,29 +1338,29 @@ bool AqSearch::CountMemberWide(int i, size_t blocks)
             alive = kept;
         }
         for (int g = 0; g < alive; ++g) {
-            const DenseRequest& e = dense_[static_cast<size_t>(group[g])];
+            const DenseRequest& e = w.dense[static_cast<size_t>(group[g])];
             const int c = e.request->candidate;
             const int q = e.request->entry < 0 ? pn - equalNeg[g] : equalNeg[g];
             candPos_[static_cast<size_t>(c)] = e.pos;
             candNeg_[static_cast<size_t>(c)] = q;
             evaluated_[static_cast<size_t>(c)] = 1;
-            Rank(e.pos, q);
+            Rank(w, e.pos, q);
         }
     };
     int size = 0;
-    for (size_t k = 0; k < dense_.size(); ++k) {
-        const DenseRequest& e = dense_[k];
+    for (size_t k = 0; k < w.dense.size(); ++k) {
+        const DenseRequest& e = w.dense[k];
         if (e.request->negatives >= 0) {
             // Its negatives are known already.
             const int c = e.request->candidate;
             candPos_[static_cast<size_t>(c)] = e.pos;
             candNeg_[static_cast<size_t>(c)] = e.request->negatives;
             evaluated_[static_cast<size_t>(c)] = 1;
-            Rank(e.pos, e.request->negatives);
+            Rank(w, e.pos, e.request->negatives);
             continue;
         }
         // The exact positives bound the candidate more tightly than its request did.
-        if (Below(e.pos, pn - e.request->negativesWithout))
+        if (Below(w, e.pos, pn - e.request->negativesWithout))
             continue;
         group[size++] = static_cast<int>(k);
         if (size == kGroup) {
@@ -1405,12 +1436,12 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     candPos_.assign(static_cast<size_t>(count), 0);
     candNeg_.assign(static_cast<size_t>(count), 0);
     evaluated_.assign(static_cast<size_t>(count), 0);
-    ResetRanking(std::min(maxStar_, count));
+    ResetRanking(parts_[0], std::min(maxStar_, count));
     for (int i = 0; i < n; ++i) {
         candPos_[static_cast<size_t>(i)] = starPos_[static_cast<size_t>(i)];
         candNeg_[static_cast<size_t>(i)] = starNeg_[static_cast<size_t>(i)];
         evaluated_[static_cast<size_t>(i)] = 1;
-        Rank(starPos_[static_cast<size_t>(i)], starNeg_[static_cast<size_t>(i)]);
+        Rank(parts_[0], starPos_[static_cast<size_t>(i)], starNeg_[static_cast<size_t>(i)]);
     }
     if (static_cast<int>(memberRequests_.size()) < n)
         memberRequests_.resize(static_cast<size_t>(n));
@@ -1440,13 +1471,8 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     std::stable_sort(memberOrder_.begin(), memberOrder_.end(), [this](int a, int b) {
         return memberBound_[static_cast<size_t>(a)] > memberBound_[static_cast<size_t>(b)];
     });
-    for (int i : memberOrder_) {
-        CountMember(i, memberRequests_[static_cast<size_t>(i)]);
-        memberDone_[static_cast<size_t>(i)] = 1;
-    }
     // The other candidates last, when the ranking is at its highest.
-    for (int c : others_)
-        CountOther(c);
+    CountStep();
 
     // The candidates not counted rank below the new star's last place, so
     // choosing among the counted ones, in their order, gives the same star.
@@ -1454,12 +1480,14 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     // ranking holds, and one that ranks below its worst is not chosen either.
     std::vector<int>& counted = live_;
     counted.clear();
-    const bool full = topPlaces_ > 0 && static_cast<int>(top_.size()) == topPlaces_;
+    // (The parts may have grown in number: the first is taken afresh.)
+    const StepPart& main = parts_[0];
+    const bool full = main.topPlaces > 0 && static_cast<int>(main.top.size()) == main.topPlaces;
     for (int c = 0; c < count; ++c) {
         if (!evaluated_[static_cast<size_t>(c)])
             continue;
         const int p = candPos_[static_cast<size_t>(c)], q = candNeg_[static_cast<size_t>(c)];
-        if (full && Above(top_.front().clean, top_.front().value, q == 0,
+        if (full && Above(main.top.front().clean, main.top.front().value, q == 0,
                           q == 0 ? static_cast<double>(p) : static_cast<double>(p) / q))
             continue;
         counted.push_back(c);
@@ -1473,6 +1501,94 @@ void AqSearch::Advance(const int* d, int seed, bool& stop)
     for (int& k : chosen)
         k = counted[static_cast<size_t>(k)];
     InstallStar(chosen, stop);
+}
+
+namespace {
+
+// A star step's complexes are counted on several threads when their
+// candidates' counting is estimated to take at least this many word
+// visits (about three tenths of a millisecond); a smaller step costs less
+// than handing it out.
+std::atomic<double>& ShareVisits()
+{
+    static std::atomic<double> visits{1e5};
+    return visits;
+}
+
+}  // namespace
+
+double AqSearch::SetShareThreshold(double visits)
+{
+    return ShareVisits().exchange(visits, std::memory_order_relaxed);
+}
+
+void AqSearch::CountStep()
+{
+    const int n = star_.size();
+    const size_t threads = std::min(static_cast<size_t>(WorkerThreads()), static_cast<size_t>(n));
+    bool share = false;
+    if (threads > 1) {
+        // Each narrowing candidate visits about as many words as its
+        // parent's uncovered positives and negatives fill, each other one
+        // every word.
+        const double words = uncovered_.wordCount();
+        double visits = static_cast<double>(others_.size()) * words;
+        for (int i = 0; i < n; ++i) {
+            const size_t k = static_cast<size_t>(i);
+            visits += static_cast<double>(memberRequests_[k].size()) *
+                      std::min(words, static_cast<double>(starPos_[k] + starNeg_[k]));
+        }
+        share = visits >= ShareVisits().load(std::memory_order_relaxed);
+    }
+    if (!share) {
+        for (int i : memberOrder_) {
+            CountMember(parts_[0], i, memberRequests_[static_cast<size_t>(i)]);
+            memberDone_[static_cast<size_t>(i)] = 1;
+        }
+        for (int c : others_)
+            CountOther(parts_[0], c);
+        return;
+    }
+    // The complexes are handed out in order to the threads that come; each
+    // ranks what it counts on its own, starting from the ranking so far. A
+    // candidate left out by a part's ranking ranks below the step's last
+    // place too, so the rankings joined give the step's ranking, and the
+    // candidates counted hold every one that the new star takes: the star
+    // is the same however the complexes were shared out.
+    if (parts_.size() < threads)
+        parts_.resize(threads);
+    for (size_t t = 1; t < threads; ++t) {
+        parts_[t].top = parts_[0].top;
+        parts_[t].topPlaces = parts_[0].topPlaces;
+        for (RankKey& key : parts_[t].top)
+            key.inherited = true;
+    }
+    // The star's complexes first, then the other candidates, one after the
+    // other as a thread asks for its next piece.
+    std::atomic<size_t> next{0};
+    const size_t pieces = static_cast<size_t>(n) + others_.size();
+    ParallelFor(
+        threads,
+        [&](size_t t) {
+            StepPart& w = parts_[t];
+            for (;;) {
+                const size_t k = next.fetch_add(1, std::memory_order_relaxed);
+                if (k >= pieces)
+                    return;
+                if (k >= static_cast<size_t>(n)) {
+                    CountOther(w, others_[k - static_cast<size_t>(n)]);
+                    continue;
+                }
+                const int i = memberOrder_[k];
+                CountMember(w, i, memberRequests_[static_cast<size_t>(i)]);
+                std::atomic_ref<char>(memberDone_[static_cast<size_t>(i)]).store(1, std::memory_order_release);
+            }
+        },
+        1, static_cast<int>(threads));
+    for (size_t t = 1; t < threads; ++t)
+        for (const RankKey& key : parts_[t].top)
+            if (!key.inherited)  // the first part holds these already
+                Rank(parts_[0], key.pos, key.neg);
 }
 
 void AqSearch::InstallStar(const std::vector<int>& chosen, bool stop)

@@ -2,6 +2,7 @@
 // star search that specialises complexes against negative examples.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,11 @@ public:
     /// repeats a state, i.e. would run for ever.
     bool LearnComplex(int seed, int firstNegative, std::vector<int>& complex);
 
+    /// The smallest star step, in word visits of its candidates' counting,
+    /// whose counting is shared out over threads (tests lower it to take
+    /// that path on small tables); returns the value it replaces.
+    static double SetShareThreshold(double visits);
+
     /// A hook that LearnComplex asks now and then whether to stop; once it
     /// has, stopped() is true and the complex is of no use.
     void setProgress(Progress* progress) { progress_ = progress; }
@@ -118,34 +124,31 @@ private:
         int positivesWith, negativesWithout;
         int negatives = -1;  // the candidate's negatives when known
     };
-    // Counts the narrowing candidates of star complex i listed in requests.
-    void CountMember(int i, const std::vector<Request>& requests);
-    // Counts a candidate that is not a narrowed star complex, unless it
-    // cannot reach the new star.
-    void CountOther(int c);
-    // The uncovered positives and negatives that complex covers, every
-    // selector on a column with one set per value; false, and the counts
-    // unfinished, once they show that a complex of at most posAtMost
-    // positives ranks below the new star's places.
-    bool CountDense(const int* complex, int posAtMost, int& pos, int& neg);
-    // Whether a candidate with at most posAtMost positives and at least
-    // negAtLeast negatives ranks below the new star's places filled so far.
-    bool Below(int posAtMost, int negAtLeast) const;
-    std::vector<int> others_;
-    std::vector<DenseSelector> selectors_;
-    // CountMember's counting where the processor counts 512 bits at once,
-    // on the member's blocks (made by CountMember): the exact positives of
-    // every candidate first, then its negatives until they rank it out;
-    // false, and nothing counted, where the positives are too widely spread.
-    bool CountMemberWide(int i, size_t blocks);
     struct DenseRequest {
         const Request* request;
         const ExampleSet::Word* set;  // the examples that hold the entry's value
         int pos;                      // the candidate's uncovered positives
     };
-    std::vector<DenseRequest> dense_;
-    std::vector<int> uIndex_, nIndex_, nBefore_;
-    std::vector<ExampleSet::Word> uPacked_, nPacked_;
+    struct StepPart;
+    // Counts the narrowing candidates of star complex i listed in requests.
+    void CountMember(StepPart& w, int i, const std::vector<Request>& requests);
+    // Counts a candidate that is not a narrowed star complex, unless it
+    // cannot reach the new star.
+    void CountOther(StepPart& w, int c);
+    // The uncovered positives and negatives that complex covers, every
+    // selector on a column with one set per value; false, and the counts
+    // unfinished, once they show that a complex of at most posAtMost
+    // positives ranks below the new star's places.
+    bool CountDense(StepPart& w, const int* complex, int posAtMost, int& pos, int& neg);
+    // Whether a candidate with at most posAtMost positives and at least
+    // negAtLeast negatives ranks below the new star's places filled so far.
+    bool Below(const StepPart& w, int posAtMost, int negAtLeast) const;
+    std::vector<int> others_;
+    // CountMember's counting where the processor counts 512 bits at once,
+    // on the member's blocks (made by CountMember): the exact positives of
+    // every candidate first, then its negatives until they rank it out;
+    // false, and nothing counted, where the positives are too widely spread.
+    bool CountMemberWide(StepPart& w, int i, size_t blocks);
     // The uncovered positives and negatives that satisfy entry code of column.
     int PositivesWith(int column, int code) const;
     int NegativesWith(int column, int code) const;
@@ -172,7 +175,8 @@ private:
     struct PairRow {
         bool valid = false;
         bool inX = false;  // X_a, else the other examples
-        int* neg = nullptr;
+        int* neg = nullptr;              // one of the two
+        std::int16_t* neg16 = nullptr;
         const int* pos = nullptr;
         int negOfA = 0, posOfA = 0;  // the negatives, uncovered positives of X_a
         const ExampleSet* set = nullptr;  // X_a
@@ -187,6 +191,7 @@ private:
     std::vector<int> pairBase_;   // per column: its first value slot, -1 when none
     int pairSlots_ = 0;           // value slots per row
     std::vector<int> pairNeg_;    // a * pairSlots_ + slot, -1 until counted
+    std::vector<std::int16_t> pairNeg16_;  // the same while the negatives fit in 16 bits
     std::vector<int> pairPos_;    // the same, when kept (few columns)
     // The new star from the chosen candidates (cut to the first when stop).
     void InstallStar(const std::vector<int>& chosen, bool stop);
@@ -201,12 +206,34 @@ private:
         bool clean;    // covers no negative example
         double value;  // clean: the positives; otherwise positives / negatives
         int pos, neg;
+        bool inherited = false;  // a part's copy of a key the step ranked before it
     };
-    void ResetRanking(int places);
-    void Rank(int pos, int neg);
-    bool RankedOut(const Request& request, int parent) const;
-    std::vector<RankKey> top_;
-    int topPlaces_ = 0;
+    // What one thread's share of a star step writes: its ranking of the
+    // candidates it counted, and its buffers (each part on cache lines of
+    // its own). The first part serves the step's own ranking.
+    struct alignas(64) StepPart {
+        std::vector<RankKey> top;
+        int topPlaces = 0;
+        std::vector<Request> live;
+        std::vector<int> wordIndexU;
+        std::vector<ExampleSet::Word> wordsU, wordsN;
+        std::vector<int> blockIndex;
+        std::vector<ExampleSet::Word> blocksU, blocksN;
+        std::vector<DenseRequest> dense;
+        std::vector<int> uIndex, nIndex, nBefore;
+        std::vector<ExampleSet::Word> uPacked, nPacked;
+        std::vector<int> complex;
+        std::vector<DenseSelector> selectors;
+        ExampleSet cover;
+    };
+    std::vector<StepPart> parts_ = std::vector<StepPart>(1);
+    void ResetRanking(StepPart& w, int places);
+    void Rank(StepPart& w, int pos, int neg);
+    bool RankedOut(const StepPart& w, const Request& request, int parent) const;
+    // Counts the candidates of a step (the narrowing ones complex by
+    // complex, then the others), shared out over threads when there is
+    // enough to count.
+    void CountStep();
 
     struct Candidate {
         int parent;  // star complex
@@ -218,7 +245,6 @@ private:
     std::vector<int> candPos_, candNeg_;
     std::vector<char> evaluated_;
     std::vector<std::vector<Request>> memberRequests_;
-    std::vector<Request> liveRequests_;
     // A complex of two selectors comes up from each of its two one-selector
     // parents; the second time it takes the counts of the first. Per star
     // complex: its only selector's column (-1: not one selector) and whether
@@ -236,11 +262,6 @@ private:
     std::vector<int> withD_, withoutD_, withSeed_, withoutSeed_;
     std::vector<int> live_, memberOrder_;
     std::vector<double> memberBound_;
-    std::vector<int> wordIndexU_;
-    std::vector<ExampleSet::Word> wordsU_, wordsN_;
-    std::vector<int> blockIndex_;
-    std::vector<ExampleSet::Word> blocksU_, blocksN_;
-    std::vector<int> complexScratch_;
     // Per concept: counts of the uncovered positives and of the negatives by
     // column and code (column a's codes 0 .. largest at offset_[a]).
     std::vector<int> offset_;

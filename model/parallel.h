@@ -29,7 +29,9 @@ inline std::atomic<int>& WorkerThreadSetting()
 /// thread that joined has returned from it. A helper that has not joined by
 /// the time the calling thread returns is not waited for, so a busy or slow
 /// team never holds the caller up, and a call made from inside the team's
-/// work (nested) cannot wait on itself. run must not throw.
+/// work (nested) cannot wait on itself. A nested call starts no thread: the
+/// team's idle threads join it, and so does a thread whose own call waits
+/// for its helpers. run must not throw.
 void RunOnTeam(void (*run)(void*), void* context, std::size_t helpers);
 
 template <class Work>
@@ -49,9 +51,12 @@ inline void SetWorkerThreads(int threads)
 /// The number of threads the core's operations may use, at least 1.
 inline int WorkerThreads()
 {
+    // The hardware's count is asked once: the library may read it from a
+    // file each time, and learners ask at every step.
+    static const int hardware = static_cast<int>(std::thread::hardware_concurrency());
     int n = detail::WorkerThreadSetting().load(std::memory_order_relaxed);
     if (n <= 0)
-        n = static_cast<int>(std::thread::hardware_concurrency());
+        n = hardware;
     return std::max(1, n);
 }
 

@@ -210,5 +210,60 @@ TEST(Threads, AqWithAHookHearsWhatOneThreadTellsAndStops)
     }
 }
 
+// A star step with enough to count is shared out over threads, each part
+// ranking its own candidates; the star chosen is the one a single thread
+// chooses. The threshold is lowered so that every step of these small
+// tables is shared: both when the search runs on the calling thread and
+// when it runs inside the concepts' own threads (idle ones join in).
+TEST(Threads, AqSharedStarStepsChooseWhatOneThreadChooses)
+{
+    ThreadSetting restore;
+    struct ShareEveryStep {
+        double old = AqSearch::SetShareThreshold(0);
+        ~ShareEveryStep() { AqSearch::SetShareThreshold(old); }
+    } share;
+    NullSink quiet;
+    for (uint32_t tableSeed : {81u, 82u}) {
+        SCOPED_TRACE(tableSeed);
+        dTable t;
+        ASSERT_TRUE(t.LoadTable(bench::GenerateTableText(2500, 12, 6, 3, 0, tableSeed), quiet));
+        const Dataset data = Dataset::FromTable(t, Dataset::Facts::ofSource);
+        for (int variant = 0; variant < 4; ++variant) {
+            SCOPED_TRACE(variant);
+            TableOptions o;
+            o.maxStar = variant == 1 ? 3 : variant == 2 ? 40 : 15;
+            o.allowNegation = variant != 3;
+            o.dropDuringGeneration = variant != 2;
+            // The first complexes of a concept, its search driven from this thread.
+            const auto firstComplexes = [&] {
+                AqSearch search(data, o);
+                search.StartConcept(2);
+                const int firstNegative = search.FirstNegative();
+                std::vector<std::vector<int>> out;
+                std::vector<int> complex;
+                for (int seed = search.NextSeed(); seed >= 0 && out.size() < 25; seed = search.NextSeed()) {
+                    if (!search.LearnComplex(seed, firstNegative, complex))
+                        break;
+                    out.push_back(complex);
+                    search.CoverPositives(complex.data());
+                    search.MarkCovered(seed);
+                }
+                return out;
+            };
+            SetWorkerThreads(1);
+            const RuleList expected = LearnAq(data, o, quiet);
+            const std::vector<std::vector<int>> complexes = firstComplexes();
+            ASSERT_GT(expected.size(), 20);
+            ASSERT_GT(complexes.size(), 5u);
+            for (int threads : {2, 3, 4}) {
+                SCOPED_TRACE(threads);
+                SetWorkerThreads(threads);
+                EXPECT_EQ(firstComplexes(), complexes);
+                EXPECT_EQ(Flat(LearnAq(data, o, quiet)), Flat(expected));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace veltrane
