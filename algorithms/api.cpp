@@ -144,25 +144,32 @@ bool UnorderedFor(const RuleModel& model, const ClassifyOptions& options)
 
 }  // namespace
 
-Outcome<Dataset> ReadDataset(std::string_view text, int unknownChar)
+namespace {
+
+// The dataset of the table that load(table, sink) reads, or its refusal.
+template <class Load>
+Outcome<Dataset> DatasetOfLoad(int unknownChar, Load load)
 {
     dTable table;
     table.unknownChar = unknownChar;
     CollectingSink sink;
-    if (!table.LoadTable(text, sink))
+    if (!load(table, sink))
         return Refused<Dataset>(sink);
     // The table is not needed beside the dataset.
     return Dataset::FromTable(std::move(table));
 }
 
+}  // namespace
+
+Outcome<Dataset> ReadDataset(std::string_view text, int unknownChar)
+{
+    return DatasetOfLoad(unknownChar, [text](dTable& table, MessageSink& sink) { return table.LoadTable(text, sink); });
+}
+
 Outcome<Dataset> ReadDatasetConsuming(std::string& text, int unknownChar)
 {
-    dTable table;
-    table.unknownChar = unknownChar;
-    CollectingSink sink;
-    if (!table.LoadTableConsuming(text, sink))
-        return Refused<Dataset>(sink);
-    return Dataset::FromTable(std::move(table));
+    return DatasetOfLoad(unknownChar,
+                         [&text](dTable& table, MessageSink& sink) { return table.LoadTableConsuming(text, sink); });
 }
 
 std::string WriteDataset(const Dataset& data) { return data.empty() ? std::string() : data.ToTable().TableText(); }

@@ -233,7 +233,7 @@ template <class Rows>
 class WildcardIndex {
 public:
     WildcardIndex(const Rows& rows, const std::vector<unsigned char>& kinds, ProgressMeter& meter)
-        : table_(rows), columns_(rows.columns()), decision_(rows.decision())
+        : examples_(rows), columns_(rows.columns()), decision_(rows.decision())
     {
         const int n = rows.size();
         // The number of rows holding each value, and how often the covering
@@ -289,7 +289,7 @@ public:
     void Covered(int i, std::vector<int>& out)
     {
         out.clear();
-        const int* ri = table_.row(i, query_);
+        const int* ri = examples_.row(i, query_);
         const int di = ri[decision_];
         // i's known values level by level, and the shortest list of rows
         // holding one of them.
@@ -309,7 +309,7 @@ public:
         // costs about a 32nd of a step of the walk.
         size_t listCost = shortest;
         if (shortest >= longList_) {
-            const size_t words = (static_cast<size_t>(table_.size()) - static_cast<size_t>(i)) / 64 + 1;
+            const size_t words = (static_cast<size_t>(examples_.size()) - static_cast<size_t>(i)) / 64 + 1;
             listCost = std::min(listCost, std::min<size_t>(known_.size(), 4) * words / 32);
         }
         if (!Walk(i, ri, di, 2 * listCost + 32, out)) {
@@ -355,7 +355,7 @@ private:
             const int size = hi - lo;
             keys.resize(static_cast<size_t>(size));
             for (int k = 0; k < size; ++k)
-                keys[static_cast<size_t>(k)] = table_.code(rows_[static_cast<size_t>(lo + k)], c);
+                keys[static_cast<size_t>(k)] = examples_.code(rows_[static_cast<size_t>(lo + k)], c);
             const int values = static_cast<int>(valueBase_[static_cast<size_t>(c) + 1] - valueBase_[static_cast<size_t>(c)]);
             // A counting sort by the column's code where the range is long
             // against the number of codes, a comparison sort elsewhere.
@@ -448,13 +448,13 @@ private:
     void ReadLists(int i, const int* ri, int di, std::vector<int>& out)
     {
         if (!coverage_)
-            coverage_ = table_.Coverage();
+            coverage_ = examples_.Coverage();
         coverage_->AppendCovered(ri, i + 1, out);
-        out.erase(std::remove_if(out.begin(), out.end(), [&](int j) { return table_.code(j, decision_) == di; }),
+        out.erase(std::remove_if(out.begin(), out.end(), [&](int j) { return examples_.code(j, decision_) == di; }),
                   out.end());
     }
 
-    const Rows& table_;
+    const Rows& examples_;  // the table's or the dataset's rows
     const int columns_;
     const int decision_;
     std::vector<size_t> valueBase_;  // column c's codes count from valueBase_[c]
