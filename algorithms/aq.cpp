@@ -59,6 +59,8 @@ inline void CountSets(const ExampleSet::Word* u, const ExampleSet::Word* n, cons
     for (size_t j = 0; j < m; ++j) {
         const ExampleSet::Word x = u[j], y = n[j];
         const size_t w = static_cast<size_t>(at[j]);
+        // Unrolled, so that the counts stay in registers.
+#pragma GCC unroll 4
         for (int g = 0; g < kSets; ++g) {
             const ExampleSet::Word s = sets[g][w];
             cu[g] += std::popcount(x & s);
@@ -1162,7 +1164,24 @@ void AqSearch::CountMember(StepPart& w, int i, const std::vector<Request>& reque
         for (size_t b = 0; b < blocks; ++b)
             w.blockIndex[b] = static_cast<int>(b);
     }
-    for (int word : words) {
+    if (blockedWords == 0) {
+        // Every word listed as it is (kept in locals: the buffers' stores
+        // could otherwise alias their own pointers).
+        int* const index = w.wordIndexU.data();
+        ExampleSet::Word* const wordsU = w.wordsU.data();
+        ExampleSet::Word* const wordsN = w.wordsN.data();
+        size_t filled = 0;
+        for (const int word : words) {
+            const ExampleSet::Word x = coverWords[word] & u[word];
+            const ExampleSet::Word y = coverWords[word] & n[word];
+            index[filled] = word;
+            wordsU[filled] = x;
+            wordsN[filled] = y;
+            filled += (x | y) != 0;
+        }
+        m = filled;
+    }
+    for (int word : blockedWords == 0 ? kNoWords : words) {
         const ExampleSet::Word x = coverWords[word] & u[word];
         const ExampleSet::Word y = coverWords[word] & n[word];
         if (word < blockedWords) {
