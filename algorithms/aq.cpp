@@ -484,6 +484,25 @@ AqSearch::AqSearch(const Dataset& data, std::shared_ptr<const std::vector<int>> 
     for (int a = 0; a < columns_; ++a)
         columnUnknown_[static_cast<size_t>(a)] = index_.knownSet(a).count() != examples_;
     zero_.assign(examples_, false);
+    equalWords_.assign(static_cast<size_t>(offset_.back()), nullptr);
+    for (int a = 0; a < columns_; ++a) {
+        if (!index_.isDense(a) || columnUnknown_[static_cast<size_t>(a)])
+            continue;
+        for (int v = 0; v <= largestCode_[static_cast<size_t>(a)]; ++v) {
+            const ExampleSet* eq = index_.equalSet(a, v);
+            equalWords_[static_cast<size_t>(offset_[static_cast<size_t>(a)] + v)] = eq ? eq->data() : zero_.data();
+        }
+    }
+}
+
+const ExampleSet::Word* AqSearch::EqualWords(int column, int value) const
+{
+    const size_t a = static_cast<size_t>(column);
+    if (value < 0 || value > largestCode_[a]) {
+        // No example holds it; the column must still qualify.
+        return index_.isDense(column) && !columnUnknown_[a] ? zero_.data() : nullptr;
+    }
+    return equalWords_[static_cast<size_t>(offset_[a] + value)];
 }
 
 void AqSearch::StartConcept(int decision)
@@ -980,9 +999,10 @@ bool AqSearch::Below(const StepPart& w, int posAtMost, int negAtLeast) const
 {
     if (w.topPlaces <= 0 || static_cast<int>(w.top.size()) < w.topPlaces || negAtLeast <= 0)
         return false;
-    // Division rounds monotonically, so the candidate's own ratio is at most this one.
+    // Division rounds monotonically, so the candidate's own ratio is at most
+    // this one; the quotients compare as the exact fractions do.
     const RankKey& worst = w.top.front();
-    return worst.clean || static_cast<double>(posAtMost) / negAtLeast < worst.value;
+    return worst.clean || RatioAbove(worst.pos, worst.neg, posAtMost, negAtLeast);
 }
 
 void AqSearch::CountOther(StepPart& w, int c)
@@ -1247,9 +1267,8 @@ void AqSearch::CountMember(StepPart& w, int i, const std::vector<Request>& reque
         // The ranking may have risen since the request was listed.
         if (r > 0 && RankedOut(w, x, i))
             continue;
-        if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
-            const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
-            sets[size] = eq ? eq->data() : zero_.data();
+        if (const ExampleSet::Word* set = EqualWords(x.column, std::abs(x.entry))) {
+            sets[size] = set;
             negatedIn[size] = x.entry < 0;
             group[size++] = c;
             if (size == kGroup) {
@@ -1300,9 +1319,8 @@ bool AqSearch::CountMemberWide(StepPart& w, int i, size_t blocks)
         // The ranking may have risen since the request was listed.
         if (r > 0 && RankedOut(w, x, i))
             continue;
-        if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
-            const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
-            w.dense.push_back({&x, eq ? eq->data() : zero_.data(), 0});
+        if (const ExampleSet::Word* set = EqualWords(x.column, std::abs(x.entry))) {
+            w.dense.push_back({&x, set, 0});
             continue;
         }
         int p = 0, q = 0;
