@@ -5,6 +5,7 @@
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -93,6 +94,12 @@ VELTRANE_AQ_CLONES void CountGroup(const ExampleSet::Word* u, const ExampleSet::
 #else
 #define VELTRANE_AQ_INLINE inline
 #endif
+#if defined(__GNUC__) || defined(__clang__)
+// Four words as one value, so that the selectors' intersections take four
+// words per instruction where the processor has 256-bit registers.
+typedef ExampleSet::Word Words4 __attribute__((vector_size(32)));
+#endif
+
 VELTRANE_AQ_INLINE void CountSelectedBody(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
                                           const ExampleSet::Word* n, size_t from, size_t to, int& pos, int& neg)
 {
@@ -106,14 +113,39 @@ VELTRANE_AQ_INLINE void CountSelectedBody(const DenseSelector* sel, size_t count
             buf[j] = u[w0 + j] | n[w0 + j];
         for (size_t s = 0; s < count; ++s) {
             const Word* eq = sel[s].equal + w0;
-            if (sel[s].negated) {
-                const Word* known = sel[s].known + w0;
-                for (size_t j = 0; j < m; ++j)
-                    buf[j] &= known[j] & ~eq[j];
+            const Word* known = sel[s].known + w0;
+            const bool negated = sel[s].negated;
+            size_t j = 0;
+            Word left = 0;
+#if defined(__GNUC__) || defined(__clang__)
+            Words4 any = {0, 0, 0, 0}, b, e, k;
+            if (negated) {
+                for (; j + 4 <= m; j += 4) {
+                    std::memcpy(&b, buf + j, sizeof b);
+                    std::memcpy(&e, eq + j, sizeof e);
+                    std::memcpy(&k, known + j, sizeof k);
+                    b &= k & ~e;
+                    std::memcpy(buf + j, &b, sizeof b);
+                    any |= b;
+                }
             } else {
-                for (size_t j = 0; j < m; ++j)
-                    buf[j] &= eq[j];
+                for (; j + 4 <= m; j += 4) {
+                    std::memcpy(&b, buf + j, sizeof b);
+                    std::memcpy(&e, eq + j, sizeof e);
+                    b &= e;
+                    std::memcpy(buf + j, &b, sizeof b);
+                    any |= b;
+                }
             }
+            left = any[0] | any[1] | any[2] | any[3];
+#endif
+            for (; j < m; ++j) {
+                buf[j] &= negated ? known[j] & ~eq[j] : eq[j];
+                left |= buf[j];
+            }
+            // Nothing left in the stretch: the rest of the selectors take nothing away.
+            if (left == 0)
+                break;
         }
         for (size_t j = 0; j < m; ++j) {
             p += std::popcount(buf[j] & u[w0 + j]);
