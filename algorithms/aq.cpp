@@ -5,6 +5,7 @@
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -59,6 +60,8 @@ inline void CountSets(const ExampleSet::Word* u, const ExampleSet::Word* n, cons
     for (size_t j = 0; j < m; ++j) {
         const ExampleSet::Word x = u[j], y = n[j];
         const size_t w = static_cast<size_t>(at[j]);
+        // Unrolled, so that the counts stay in registers.
+#pragma GCC unroll 4
         for (int g = 0; g < kSets; ++g) {
             const ExampleSet::Word s = sets[g][w];
             cu[g] += std::popcount(x & s);
@@ -91,6 +94,12 @@ VELTRANE_AQ_CLONES void CountGroup(const ExampleSet::Word* u, const ExampleSet::
 #else
 #define VELTRANE_AQ_INLINE inline
 #endif
+#if defined(__GNUC__) || defined(__clang__)
+// Four words as one value, so that the selectors' intersections take four
+// words per instruction where the processor has 256-bit registers.
+typedef ExampleSet::Word Words4 __attribute__((vector_size(32)));
+#endif
+
 VELTRANE_AQ_INLINE void CountSelectedBody(const DenseSelector* sel, size_t count, const ExampleSet::Word* u,
                                           const ExampleSet::Word* n, size_t from, size_t to, int& pos, int& neg)
 {
@@ -104,14 +113,39 @@ VELTRANE_AQ_INLINE void CountSelectedBody(const DenseSelector* sel, size_t count
             buf[j] = u[w0 + j] | n[w0 + j];
         for (size_t s = 0; s < count; ++s) {
             const Word* eq = sel[s].equal + w0;
-            if (sel[s].negated) {
-                const Word* known = sel[s].known + w0;
-                for (size_t j = 0; j < m; ++j)
-                    buf[j] &= known[j] & ~eq[j];
+            const Word* known = sel[s].known + w0;
+            const bool negated = sel[s].negated;
+            size_t j = 0;
+            Word left = 0;
+#if defined(__GNUC__) || defined(__clang__)
+            Words4 any = {0, 0, 0, 0}, b, e, k;
+            if (negated) {
+                for (; j + 4 <= m; j += 4) {
+                    std::memcpy(&b, buf + j, sizeof b);
+                    std::memcpy(&e, eq + j, sizeof e);
+                    std::memcpy(&k, known + j, sizeof k);
+                    b &= k & ~e;
+                    std::memcpy(buf + j, &b, sizeof b);
+                    any |= b;
+                }
             } else {
-                for (size_t j = 0; j < m; ++j)
-                    buf[j] &= eq[j];
+                for (; j + 4 <= m; j += 4) {
+                    std::memcpy(&b, buf + j, sizeof b);
+                    std::memcpy(&e, eq + j, sizeof e);
+                    b &= e;
+                    std::memcpy(buf + j, &b, sizeof b);
+                    any |= b;
+                }
             }
+            left = any[0] | any[1] | any[2] | any[3];
+#endif
+            for (; j < m; ++j) {
+                buf[j] &= negated ? known[j] & ~eq[j] : eq[j];
+                left |= buf[j];
+            }
+            // Nothing left in the stretch: the rest of the selectors take nothing away.
+            if (left == 0)
+                break;
         }
         for (size_t j = 0; j < m; ++j) {
             p += std::popcount(buf[j] & u[w0 + j]);
@@ -482,6 +516,25 @@ AqSearch::AqSearch(const Dataset& data, std::shared_ptr<const std::vector<int>> 
     for (int a = 0; a < columns_; ++a)
         columnUnknown_[static_cast<size_t>(a)] = index_.knownSet(a).count() != examples_;
     zero_.assign(examples_, false);
+    equalWords_.assign(static_cast<size_t>(offset_.back()), nullptr);
+    for (int a = 0; a < columns_; ++a) {
+        if (!index_.isDense(a) || columnUnknown_[static_cast<size_t>(a)])
+            continue;
+        for (int v = 0; v <= largestCode_[static_cast<size_t>(a)]; ++v) {
+            const ExampleSet* eq = index_.equalSet(a, v);
+            equalWords_[static_cast<size_t>(offset_[static_cast<size_t>(a)] + v)] = eq ? eq->data() : zero_.data();
+        }
+    }
+}
+
+const ExampleSet::Word* AqSearch::EqualWords(int column, int value) const
+{
+    const size_t a = static_cast<size_t>(column);
+    if (value < 0 || value > largestCode_[a]) {
+        // No example holds it; the column must still qualify.
+        return index_.isDense(column) && !columnUnknown_[a] ? zero_.data() : nullptr;
+    }
+    return equalWords_[static_cast<size_t>(offset_[a] + value)];
 }
 
 void AqSearch::StartConcept(int decision)
@@ -978,9 +1031,10 @@ bool AqSearch::Below(const StepPart& w, int posAtMost, int negAtLeast) const
 {
     if (w.topPlaces <= 0 || static_cast<int>(w.top.size()) < w.topPlaces || negAtLeast <= 0)
         return false;
-    // Division rounds monotonically, so the candidate's own ratio is at most this one.
+    // Division rounds monotonically, so the candidate's own ratio is at most
+    // this one; the quotients compare as the exact fractions do.
     const RankKey& worst = w.top.front();
-    return worst.clean || static_cast<double>(posAtMost) / negAtLeast < worst.value;
+    return worst.clean || RatioAbove(worst.pos, worst.neg, posAtMost, negAtLeast);
 }
 
 void AqSearch::CountOther(StepPart& w, int c)
@@ -1162,7 +1216,24 @@ void AqSearch::CountMember(StepPart& w, int i, const std::vector<Request>& reque
         for (size_t b = 0; b < blocks; ++b)
             w.blockIndex[b] = static_cast<int>(b);
     }
-    for (int word : words) {
+    if (blockedWords == 0) {
+        // Every word listed as it is (kept in locals: the buffers' stores
+        // could otherwise alias their own pointers).
+        int* const index = w.wordIndexU.data();
+        ExampleSet::Word* const wordsU = w.wordsU.data();
+        ExampleSet::Word* const wordsN = w.wordsN.data();
+        size_t filled = 0;
+        for (const int word : words) {
+            const ExampleSet::Word x = coverWords[word] & u[word];
+            const ExampleSet::Word y = coverWords[word] & n[word];
+            index[filled] = word;
+            wordsU[filled] = x;
+            wordsN[filled] = y;
+            filled += (x | y) != 0;
+        }
+        m = filled;
+    }
+    for (int word : blockedWords == 0 ? kNoWords : words) {
         const ExampleSet::Word x = coverWords[word] & u[word];
         const ExampleSet::Word y = coverWords[word] & n[word];
         if (word < blockedWords) {
@@ -1228,9 +1299,8 @@ void AqSearch::CountMember(StepPart& w, int i, const std::vector<Request>& reque
         // The ranking may have risen since the request was listed.
         if (r > 0 && RankedOut(w, x, i))
             continue;
-        if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
-            const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
-            sets[size] = eq ? eq->data() : zero_.data();
+        if (const ExampleSet::Word* set = EqualWords(x.column, std::abs(x.entry))) {
+            sets[size] = set;
             negatedIn[size] = x.entry < 0;
             group[size++] = c;
             if (size == kGroup) {
@@ -1281,9 +1351,8 @@ bool AqSearch::CountMemberWide(StepPart& w, int i, size_t blocks)
         // The ranking may have risen since the request was listed.
         if (r > 0 && RankedOut(w, x, i))
             continue;
-        if (index_.isDense(x.column) && !columnUnknown_[static_cast<size_t>(x.column)]) {
-            const ExampleSet* eq = index_.equalSet(x.column, std::abs(x.entry));
-            w.dense.push_back({&x, eq ? eq->data() : zero_.data(), 0});
+        if (const ExampleSet::Word* set = EqualWords(x.column, std::abs(x.entry))) {
+            w.dense.push_back({&x, set, 0});
             continue;
         }
         int p = 0, q = 0;

@@ -50,6 +50,10 @@ public:
     /// (data.RowCodes(), shared by the searches of one run).
     AqSearch(const Dataset& data, std::shared_ptr<const std::vector<int>> rows, const TableOptions& options);
 
+    // It keeps pointers into its own index.
+    AqSearch(const AqSearch&) = delete;
+    AqSearch& operator=(const AqSearch&) = delete;
+
     const CoverageIndex& index() const { return index_; }
     int maxStar() const { return maxStar_; }
 
@@ -271,6 +275,11 @@ private:
     // The uncovered positives while Advance runs (they do not change then).
     int uncoveredCount_ = 0;
     std::vector<char> columnUnknown_;  // the column holds an unknown value
+    // Per column and code (at offset_[a] + code), the words of the examples
+    // holding it, on dense columns without unknown values (nullptr on the
+    // others), in one table that the counting loops read.
+    std::vector<const ExampleSet::Word*> equalWords_;
+    const ExampleSet::Word* EqualWords(int column, int value) const;
     ExampleSet zero_;
 
     // The codes row after row: the search compares whole examples.
