@@ -483,8 +483,8 @@ struct Task {
     FoldOutcome outcome;
 };
 
-void RunTask(const dTable& table, const Dataset& data, const FoldRows& rows, Learner learner,
-             const CrossValidationOptions& options, SharedProgress& shared, Task& task)
+void RunTask(const Dataset& data, const FoldRows& rows, Learner learner, const CrossValidationOptions& options,
+             SharedProgress& shared, Task& task)
 {
     StopOnly stop(shared);
     // The training part is a view of the table's rows that carries the
@@ -501,17 +501,18 @@ void RunTask(const dTable& table, const Dataset& data, const FoldRows& rows, Lea
         return;
     }
     const RuleSet rules = RulesAsLoaded(*learned, task.sink);
-    // The test reads the fold's rows of the table in place; no report is written.
-    const TestRows testing(table, rows.testing);
+    // The test reads the fold's rows of the dataset in place; no report is written.
+    const Dataset testView = data.Rows(rows.testing, Dataset::Facts::ofSource);
+    const TestRows testing(testView);
     CheckerOptions checker = options.checker;
     checker.treatAsUnordered = options.unordered ? *options.unordered : rules.unordered == 1;
     const bool distribution = options.distributionVote.value_or(learner == Learner::Cn2StandardUnordered);
     if (distribution)
         checker.treatAsUnordered = true;
-    const AccuracyRun run =
-        distribution
-            ? ClassifyRowsByDistributions(testing, rules, TestRows(table, rows.training), checker, task.sink, &stop)
-            : ClassifyRows(testing, rules, checker, task.sink, &stop);
+    const Dataset trainingView = distribution ? data.Rows(rows.training, Dataset::Facts::ofSource) : Dataset();
+    const AccuracyRun run = distribution ? ClassifyRowsByDistributions(testing, rules, TestRows(trainingView), checker,
+                                                                       task.sink, &stop)
+                                         : ClassifyRows(testing, rules, checker, task.sink, &stop);
     if (!run.ok)
         return;
     FoldOutcome& o = task.outcome;
@@ -541,8 +542,29 @@ EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitl
     }
     if (!CanSplit(table, options.folds, sink))
         return EvaluationStatus::Refused;
+    // The folds are dealt from the table's rows as a dataset that carries its flags along.
+    return CrossValidate(Dataset::FromTable(table, Dataset::Facts::ofSource), tableTitle, options, sink, out, progress);
+}
+
+EvaluationStatus CrossValidate(const Dataset& data, const std::string& tableTitle,
+                               const CrossValidationOptions& options, MessageSink& sink, CrossValidation& out,
+                               Progress* progress)
+{
+    out = CrossValidation();
+    // The refusals of a table that cannot be split, in the same order.
+    if (data.empty() || data.columns() < 1) {
+        sink.error(StringText(msg::kTableErrorsLearn));
+        return EvaluationStatus::Refused;
+    }
+    if (data.rows() < options.folds) {
+        sink.error(StringText(msg::kTooFewExamples));
+        return EvaluationStatus::Refused;
+    }
+    if (options.folds <= 0) {
+        sink.error(StringText(msg::kInvalidSubTables));
+        return EvaluationStatus::Refused;
+    }
     // The folds are dealt from these rows, and every fold learns from a view of them.
-    const Dataset data = Dataset::FromTable(table, Dataset::Facts::ofSource);
     const std::vector<FoldRows> folds =
         MakeFolds(data, options.scheme, options.folds, options.trainPercent, options.seed);
     const int learners = static_cast<int>(options.learners.size());
@@ -567,7 +589,7 @@ EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitl
         const int fold = i / learners;
         const Learner learner = options.learners[static_cast<size_t>(i % learners)];
         Task& task = tasks[static_cast<size_t>(i)];
-        RunTask(table, data, folds[static_cast<size_t>(fold)], learner, options, shared, task);
+        RunTask(data, folds[static_cast<size_t>(fold)], learner, options, shared, task);
         if (!task.ok) {
             int seen = firstFailure.load();
             while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {

@@ -243,6 +243,12 @@ enum class EvaluationStatus { Done, Refused, Stopped };
 EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitle,
                                const CrossValidationOptions& options, MessageSink& sink, CrossValidation& out,
                                Progress* progress = nullptr);
+/// The same on a dataset (its facts as the learners take them), with the
+/// same refusals: no columns, fewer examples than folds, a fold count of 0
+/// or less.
+EvaluationStatus CrossValidate(const Dataset& data, const std::string& tableTitle,
+                               const CrossValidationOptions& options, MessageSink& sink, CrossValidation& out,
+                               Progress* progress = nullptr);
 
 /// "AQ" or "CN2".
 const char* LearnerName(Learner learner);

@@ -101,8 +101,10 @@ int CrossValidate(const std::vector<std::string>& argv)
     LoadedTable t = LoadTableFile(tablePath, args, sink, settings.unknownChar);
     if (RefusedInError(t, sink, MessageKind::Error, StringText(msg::kTableErrorsLearn)))
         return kRefused;
+    // The table is needed no more once its examples are in the dataset.
+    const Dataset data = Dataset::FromTable(std::move(t.table), Dataset::Facts::ofSource);
     CrossValidation evaluation;
-    if (veltrane::CrossValidate(t.table, t.title, options, sink, evaluation) != EvaluationStatus::Done)
+    if (veltrane::CrossValidate(data, t.title, options, sink, evaluation) != EvaluationStatus::Done)
         return kRefused;
 
     std::string out;
