@@ -387,6 +387,35 @@ TEST(CrossValidation, ProgressStopAndRefusals)
     EXPECT_EQ(few.texts(), std::vector<std::string>{StringText(msg::kTooFewExamples)});
 }
 
+TEST(CrossValidation, ADatasetRunsAsItsTableDoes)
+{
+    const dTable t = Learnable(150);
+    CrossValidationOptions options;
+    options.learners = {Learner::Aq, Learner::Cn2StandardUnordered};
+    options.folds = 5;
+    options.threads = 2;
+    const auto run = [&options](const auto& source, int folds) {
+        options.folds = folds;
+        RecordingSink sink;
+        CrossValidation e;
+        const EvaluationStatus status = CrossValidate(source, "t.d", options, sink, e);
+        std::string all = std::to_string(static_cast<int>(status)) + EvaluationJson(e);
+        for (const std::string& text : sink.texts())
+            all += text;
+        return all;
+    };
+    const Dataset data = Dataset::FromTable(t, Dataset::Facts::ofSource);
+    // Figures, and the refusals of too few examples and of no folds.
+    for (int folds : {5, 151, 0})
+        EXPECT_EQ(run(data, folds), run(t, folds)) << folds;
+    // A dataset without columns is refused as a table in error is.
+    RecordingSink sink;
+    CrossValidation e;
+    EXPECT_EQ(CrossValidate(Dataset::FromTable(dTable(), Dataset::Facts::ofSource), "e.d", options, sink, e),
+              EvaluationStatus::Refused);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{StringText(msg::kTableErrorsLearn)});
+}
+
 // What each rule covers, worked out by hand on golf.d: ordered, a rule gets
 // the examples that reach it; unordered, every example it covers.
 TEST(RuleCoverage, OrderedAndUnorderedByHand)
