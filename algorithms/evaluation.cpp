@@ -10,6 +10,7 @@
 #include "veltrane/algorithms/api.h"
 #include "veltrane/algorithms/distribution_vote.h"
 #include "veltrane/algorithms/prepare.h"
+#include "veltrane/algorithms/rule_learners.h"
 #include "veltrane/model/parallel.h"
 
 namespace veltrane {
@@ -298,7 +299,7 @@ double IncompleteBeta(double a, double b, double x)
         return 0.0;
     if (x >= 1.0)
         return 1.0;
-    const double logFront = std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) +
+    const double logFront = LogGamma(a + b) - LogGamma(a) - LogGamma(b) + a * std::log(x) +
                             b * std::log1p(-x);
     if (x < (a + 1.0) / (a + b + 2.0))
         return std::exp(logFront) * BetaFraction(a, b, x) / a;

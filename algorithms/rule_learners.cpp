@@ -8,6 +8,16 @@
 
 namespace veltrane {
 
+double LogGamma(double x)
+{
+#if defined(__GLIBC__) || defined(__APPLE__)
+    int sign = 0;
+    return lgamma_r(x, &sign);
+#else
+    return std::lgamma(x);
+#endif
+}
+
 namespace {
 
 // The regularized lower incomplete gamma function P(a, x): by its series
@@ -16,7 +26,7 @@ double LowerGammaRegularized(double a, double x)
 {
     if (x <= 0)
         return 0;
-    const double logFront = a * std::log(x) - x - std::lgamma(a);
+    const double logFront = a * std::log(x) - x - LogGamma(a);
     if (x < a + 1) {
         double term = 1.0 / a;
         double sum = term;

@@ -29,6 +29,11 @@ double LikelihoodRatio(const std::vector<int>& observed, const std::vector<int>&
 /// dof degrees of freedom (dof >= 1, 0 <= confidence < 1).
 double ChiSquareQuantile(double confidence, int dof);
 
+/// The logarithm of the gamma function's magnitude, as std::lgamma gives it,
+/// without writing the sign to the global that std::lgamma sets, so that
+/// threads may call it at once.
+double LogGamma(double x);
+
 /// The Laplace accuracy estimate (correct + 1) / (covered + classes).
 inline double LaplaceAccuracy(int correct, int covered, int classes)
 {
