@@ -838,47 +838,58 @@ void Cn2Search::SyncPairRows(const int* complex)
     const size_t b = static_cast<size_t>(wantedStart_[static_cast<size_t>(column)] + value);
     const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
     const size_t slots = static_cast<size_t>(slots_);
-    int* rows = pairCounts_.data() + b * selectors * slots;
-    char* dirty = pairDirty_.empty() ? nullptr : pairDirty_.data() + b * selectors;
-    const int* start = wantedStart_.data();
+    int* const rows = pairCounts_.data() + b * selectors * slots;
+    char* const dirty = pairDirty_.empty() ? nullptr : pairDirty_.data() + b * selectors;
+    const int* const start = wantedStart_.data();
+    const int* const key = key_.data();
     const int columns = columns_;
-    // Counts example k at each of its selectors, or (moving) moves it from
-    // its active slot (one above its key now) to its inactive one.
-    const auto add = [&](int k, bool moving) {
-        int* cells = rows + key_[static_cast<size_t>(k)];
-        const auto at = [&](size_t selector) {
-            int* cell = cells + selector * slots;
-            ++cell[0];
-            if (moving)
-                --cell[1];
-            if (dirty)
-                dirty[selector] = 1;
-        };
-        if (!smallCodes_.empty()) {
-            const uint8_t* row = smallCodes_.data() + static_cast<size_t>(k) * static_cast<size_t>(columns);
-            for (int c = 0; c < columns; ++c)
-                at(static_cast<size_t>(start[c]) + row[c]);
-        } else {
-            for (int c = 0; c < columns; ++c)
-                at(static_cast<size_t>(start[c] + std::max(Code(k, c), 0)));
-        }
-    };
+    const uint8_t* const small = smallCodes_.empty() ? nullptr : smallCodes_.data();
+    const size_t stride = static_cast<size_t>(columns);
     std::int64_t& synced = pairSynced_[b];
     const std::int64_t gone = static_cast<std::int64_t>(deactivated_.size());
     if (synced < 0) {
+        // Counted for the first time: every example of the selector, into
+        // rows whose figures have never been worked out (all marked dirty).
         std::vector<int> examples;
         index_.AppendExamples(column, value, examples);
-        for (int k : examples)
-            add(k, false);
+        constexpr size_t kAhead = 8;
+        const size_t size = examples.size();
+        for (size_t i = 0; i < size; ++i) {
+            const int k = examples[i];
+            int* const cells = rows + key[k];
+            if (small) {
+                if (i + kAhead < size)
+                    __builtin_prefetch(small + static_cast<size_t>(examples[i + kAhead]) * stride);
+                const uint8_t* const row = small + static_cast<size_t>(k) * stride;
+                for (int c = 0; c < columns; ++c)
+                    ++cells[(static_cast<size_t>(start[c]) + row[c]) * slots];
+            } else {
+                for (int c = 0; c < columns; ++c)
+                    ++cells[static_cast<size_t>(start[c] + std::max(Code(k, c), 0)) * slots];
+            }
+        }
     } else if (synced < gone) {
+        // Examples gone inactive since move from their active slot (one
+        // above their key now) to their inactive one.
+        const uint8_t* const has =
+            columnBytes_.empty() ? nullptr : columnBytes_.data() + static_cast<size_t>(column) * static_cast<size_t>(examples_);
+        const int* const codes = index_.columnCodes(column);
         for (std::int64_t i = synced; i < gone; ++i) {
             const int k = deactivated_[static_cast<size_t>(i)];
-            const bool has = !columnBytes_.empty()
-                                 ? columnBytes_[static_cast<size_t>(column) * static_cast<size_t>(examples_) + static_cast<size_t>(k)] == value
-                                 : index_.columnCodes(column)[k] == value;
-            if (!has)
+            if (has ? has[k] != value : codes[k] != value)
                 continue;
-            add(k, true);
+            int* const cells = rows + key[k];
+            for (int c = 0; c < columns; ++c) {
+                const size_t selector = small ? static_cast<size_t>(start[c]) + small[static_cast<size_t>(k) * stride + static_cast<size_t>(c)]
+                                              : static_cast<size_t>(start[c] + std::max(Code(k, c), 0));
+                int* const cell = cells + selector * slots;
+                ++cell[0];
+                --cell[1];
+            }
+            if (dirty)
+                for (int c = 0; c < columns; ++c)
+                    dirty[small ? static_cast<size_t>(start[c]) + small[static_cast<size_t>(k) * stride + static_cast<size_t>(c)]
+                                : static_cast<size_t>(start[c] + std::max(Code(k, c), 0))] = 1;
         }
     }
     synced = gone;
@@ -1064,7 +1075,17 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
             if (!smallCodes_.empty()) {
                 const uint8_t* codes = smallCodes_.data();
                 const size_t stride = static_cast<size_t>(columns);
-                for (int k : covered) {
+                // The rows of a cover lie apart: each is asked for a few rows ahead.
+                constexpr size_t kAhead = 8;
+                const size_t size = covered.size();
+                const int* list = covered.data();
+                for (size_t i = 0; i < size; ++i) {
+                    if (i + kAhead < size) {
+                        const int ahead = list[i + kAhead];
+                        __builtin_prefetch(codes + static_cast<size_t>(ahead) * stride);
+                        __builtin_prefetch(key + ahead);
+                    }
+                    const int k = list[i];
                     const uint8_t* row = codes + static_cast<size_t>(k) * stride;
                     int* cells = table + key[k];
                     for (int c = 0; c < columns; ++c)
