@@ -689,23 +689,17 @@ void Cn2Search::CandidateComplex(const BeamCandidate& candidate, int* out) const
     out[candidate.column] = candidate.value;
 }
 
-void Cn2Search::ComputeFigures(const int* row, int& activeCovered, int& covered, double& entropy,
-                               double& significance) const
+void Cn2Search::EntropyFigures(const int* row, int& activeCovered, double& entropy) const
 {
     // row: per decision code j the covered examples of j, inactive at 2j and active at 2j + 1.
-    // The terms are formed and summed exactly as EntropyOfCounts and
-    // SignificanceOfCounts do, so that ties fall the same way.
+    // The terms are formed and summed exactly as EntropyOfCounts does, so that ties fall the same way.
     const int codes = slots_ / 2;
-    int count = row[0] + row[1];
     int active = row[1];
-    for (int j = 1; j < codes; ++j) {
+    for (int j = 1; j < codes; ++j)
         active += row[2 * j + 1];
-        count += row[2 * j] + row[2 * j + 1];
-    }
     activeCovered = active;
-    covered = count;
-    double sum = 0;
     if (active > 0) {
+        double sum = 0;
         const double* memo = active <= memoLimit_ ? entropyMemo_.data() + Triangle(active) : nullptr;
         for (int j = 1; j < codes; ++j) {
             const int c = row[2 * j + 1];
@@ -717,11 +711,24 @@ void Cn2Search::ComputeFigures(const int* row, int& activeCovered, int& covered,
     } else {
         entropy = 0;
     }
+}
+
+void Cn2Search::ComputeFigures(const int* row, int& activeCovered, int& covered, double& entropy,
+                               double& significance) const
+{
+    // The significance terms are formed and summed exactly as
+    // SignificanceOfCounts does, over every covered example of each decision.
+    EntropyFigures(row, activeCovered, entropy);
+    const int codes = slots_ / 2;
+    int count = row[0] + row[1];
+    for (int j = 1; j < codes; ++j)
+        count += row[2 * j] + row[2 * j + 1];
+    covered = count;
     if (count == 0 || examples_ == 0) {
         significance = 0;
         return;
     }
-    sum = 0;
+    double sum = 0;
     const bool memo = count <= memoLimit_;
     for (int j = 1; j < codes; ++j) {
         const int c = row[2 * j] + row[2 * j + 1];
@@ -731,6 +738,16 @@ void Cn2Search::ComputeFigures(const int* row, int& activeCovered, int& covered,
                           : SignificanceTerm(c, count, j));
     }
     significance = 2 * sum;
+}
+
+void Cn2Search::RefreshFigures(const int* row, Figures& f) const
+{
+    if (f.fixed) {
+        EntropyFigures(row, f.activeCovered, f.entropy);
+        return;
+    }
+    ComputeFigures(row, f.activeCovered, f.covered, f.entropy, f.significance);
+    f.fixed = true;
 }
 
 double Cn2Search::EntropyTerm(int c, int n) const
@@ -970,7 +987,7 @@ void Cn2Search::AssignCountTable(int p, Scratch& sc)
         }
     e.cover.clear();
     e.table.assign(cells, 0);
-    e.figures.resize(cells / slots);
+    e.figures.assign(cells / slots, Figures{});
     e.dirty.assign(cells / slots, 1);
     e.used = passStamp_;
     cacheBytes_ += bytes;
@@ -1180,7 +1197,7 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
                 const size_t selector = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + v);
                 Figures& f = known[selector];
                 if (knownDirty[selector]) {
-                    ComputeFigures(row, f.activeCovered, f.covered, f.entropy, f.significance);
+                    RefreshFigures(row, f);
                     knownDirty[selector] = 0;
                 }
                 run.entropy = f.entropy;
@@ -1441,8 +1458,7 @@ const std::vector<Cn2Search::Run>* Cn2Search::BuildRuns(std::vector<Run>& runs)
                 if (i < 0)
                     continue;
                 Figures& f = rootFigures_[static_cast<size_t>(selector)];
-                ComputeFigures(baseCounts_.data() + static_cast<size_t>(selector) * static_cast<size_t>(slots_),
-                               f.activeCovered, f.covered, f.entropy, f.significance);
+                RefreshFigures(baseCounts_.data() + static_cast<size_t>(selector) * static_cast<size_t>(slots_), f);
                 Run& run = rootRuns_[static_cast<size_t>(i)];
                 run.entropy = f.entropy;
                 run.significance = f.significance;
