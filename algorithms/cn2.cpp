@@ -350,28 +350,35 @@ bool Cn2Search::Wanted(int column, int value) const
 
 void Cn2Search::Deactivate(const ExampleSet& covered)
 {
+    const int columns = columns_;
+    const int* const start = wantedStart_.data();
+    int* const base = baseCounts_.data();
+    const size_t slots = static_cast<size_t>(slots_);
+    const int* const first = firstActive_.empty() ? nullptr : firstActive_.data();
+    char* const rootDirty = rootDirty_.empty() ? nullptr : rootDirty_.data();
+    const uint8_t* const small = smallCodes_.empty() ? nullptr : smallCodes_.data();
     for (int k = covered.next(0); k >= 0; k = covered.next(k + 1)) {
-        if (active_[static_cast<size_t>(k)]) {
-            active_[static_cast<size_t>(k)] = 0;
-            --activeCount_;
-            deactivatedAt_[static_cast<size_t>(k)] = static_cast<int>(deactivated_.size());
-            deactivated_.push_back(k);
-            // The example moves from its decision's active slot to the other one.
-            const int activeSlot = key_[static_cast<size_t>(k)]--;
-            for (int a = 0; a < columns_; ++a) {
-                const int v = std::max(Code(k, a), 0);
-                const size_t selector = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + v);
-                int* cell = baseCounts_.data() + selector * static_cast<size_t>(slots_);
-                --cell[activeSlot];
-                ++cell[activeSlot - 1];
-                // The column's order of values may change when its value's first active example goes.
-                if (!firstActive_.empty() && firstActive_[selector] == k)
-                    moved_.emplace_back(a, v);
-                if (!rootDirty_.empty())
-                    if (!rootDirty_[selector]) {
-                        rootDirty_[selector] = 1;
-                        rootDirtyList_.push_back(static_cast<int>(selector));
-                    }
+        if (!active_[static_cast<size_t>(k)])
+            continue;
+        active_[static_cast<size_t>(k)] = 0;
+        --activeCount_;
+        deactivatedAt_[static_cast<size_t>(k)] = static_cast<int>(deactivated_.size());
+        deactivated_.push_back(k);
+        // The example moves from its decision's active slot to the other one.
+        const int activeSlot = key_[static_cast<size_t>(k)]--;
+        const uint8_t* const row = small ? small + static_cast<size_t>(k) * static_cast<size_t>(columns) : nullptr;
+        for (int a = 0; a < columns; ++a) {
+            const int v = row ? row[a] : std::max(Code(k, a), 0);
+            const size_t selector = static_cast<size_t>(start[a] + v);
+            int* const cell = base + selector * slots;
+            --cell[activeSlot];
+            ++cell[activeSlot - 1];
+            // The column's order of values may change when its value's first active example goes.
+            if (first && first[selector] == k)
+                moved_.emplace_back(a, v);
+            if (rootDirty && !rootDirty[selector]) {
+                rootDirty[selector] = 1;
+                rootDirtyList_.push_back(static_cast<int>(selector));
             }
         }
     }
@@ -1500,9 +1507,11 @@ const std::vector<Cn2Search::Run>* Cn2Search::BuildRuns(std::vector<Run>& runs)
         for (int p : work)
             SpecializeMember(p, scratch_[static_cast<size_t>(p)], runs);
     }
-    // The list holds at most cap_ candidates: the first ones.
+    // The list holds at most cap_ candidates: the first ones. A complex has
+    // at most one candidate per selector.
     std::int64_t total = 0;
-    for (size_t i = 0; i < runs.size(); ++i) {
+    const std::int64_t most = static_cast<std::int64_t>(work.size()) * wantedStart_[static_cast<size_t>(columns_)];
+    for (size_t i = 0; i < runs.size() && most >= cap_; ++i) {
         if (total + runs[i].count >= cap_) {
             runs[i].count = static_cast<int>(cap_ - total);
             runs.resize(runs[i].count > 0 ? i + 1 : i);
