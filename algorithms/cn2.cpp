@@ -496,16 +496,27 @@ void Cn2Search::StartSearch()
             const int* codes = index_.columnCodes(a);
             int* first = firstActive_.data() + from;
             std::vector<int>& values = activeValues_[static_cast<size_t>(a)];
-            std::vector<int> back;
+            std::vector<int> back, holding;
             for (size_t m = i; m < end; ++m) {
                 const int v = moved_[m].second;
                 int k = first[v];
                 if (v <= 0 || k < 0 || active_[static_cast<size_t>(k)])
                     continue;
                 values.erase(std::find(values.begin(), values.end(), v));
-                do
-                    ++k;
-                while (k < examples_ && (codes[k] != v || !active_[static_cast<size_t>(k)]));
+                if (index_.isDense(a)) {
+                    do
+                        ++k;
+                    while (k < examples_ && (codes[k] != v || !active_[static_cast<size_t>(k)]));
+                } else {
+                    // A value of a column of many values is rare: its own
+                    // examples are looked through instead of the column.
+                    holding.clear();
+                    index_.AppendExamples(a, v, holding);
+                    auto next = std::upper_bound(holding.begin(), holding.end(), k);
+                    while (next != holding.end() && !active_[static_cast<size_t>(*next)])
+                        ++next;
+                    k = next == holding.end() ? examples_ : *next;
+                }
                 if (k < examples_) {
                     first[v] = k;
                     back.push_back(v);
