@@ -350,28 +350,35 @@ bool Cn2Search::Wanted(int column, int value) const
 
 void Cn2Search::Deactivate(const ExampleSet& covered)
 {
+    const int columns = columns_;
+    const int* const start = wantedStart_.data();
+    int* const base = baseCounts_.data();
+    const size_t slots = static_cast<size_t>(slots_);
+    const int* const first = firstActive_.empty() ? nullptr : firstActive_.data();
+    char* const rootDirty = rootDirty_.empty() ? nullptr : rootDirty_.data();
+    const uint8_t* const small = smallCodes_.empty() ? nullptr : smallCodes_.data();
     for (int k = covered.next(0); k >= 0; k = covered.next(k + 1)) {
-        if (active_[static_cast<size_t>(k)]) {
-            active_[static_cast<size_t>(k)] = 0;
-            --activeCount_;
-            deactivatedAt_[static_cast<size_t>(k)] = static_cast<int>(deactivated_.size());
-            deactivated_.push_back(k);
-            // The example moves from its decision's active slot to the other one.
-            const int activeSlot = key_[static_cast<size_t>(k)]--;
-            for (int a = 0; a < columns_; ++a) {
-                const int v = std::max(Code(k, a), 0);
-                const size_t selector = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + v);
-                int* cell = baseCounts_.data() + selector * static_cast<size_t>(slots_);
-                --cell[activeSlot];
-                ++cell[activeSlot - 1];
-                // The column's order of values may change when its value's first active example goes.
-                if (!firstActive_.empty() && firstActive_[selector] == k)
-                    moved_.emplace_back(a, v);
-                if (!rootDirty_.empty())
-                    if (!rootDirty_[selector]) {
-                        rootDirty_[selector] = 1;
-                        rootDirtyList_.push_back(static_cast<int>(selector));
-                    }
+        if (!active_[static_cast<size_t>(k)])
+            continue;
+        active_[static_cast<size_t>(k)] = 0;
+        --activeCount_;
+        deactivatedAt_[static_cast<size_t>(k)] = static_cast<int>(deactivated_.size());
+        deactivated_.push_back(k);
+        // The example moves from its decision's active slot to the other one.
+        const int activeSlot = key_[static_cast<size_t>(k)]--;
+        const uint8_t* const row = small ? small + static_cast<size_t>(k) * static_cast<size_t>(columns) : nullptr;
+        for (int a = 0; a < columns; ++a) {
+            const int v = row ? row[a] : std::max(Code(k, a), 0);
+            const size_t selector = static_cast<size_t>(start[a] + v);
+            int* const cell = base + selector * slots;
+            --cell[activeSlot];
+            ++cell[activeSlot - 1];
+            // The column's order of values may change when its value's first active example goes.
+            if (first && first[selector] == k)
+                moved_.emplace_back(a, v);
+            if (rootDirty && !rootDirty[selector]) {
+                rootDirty[selector] = 1;
+                rootDirtyList_.push_back(static_cast<int>(selector));
             }
         }
     }
@@ -489,16 +496,27 @@ void Cn2Search::StartSearch()
             const int* codes = index_.columnCodes(a);
             int* first = firstActive_.data() + from;
             std::vector<int>& values = activeValues_[static_cast<size_t>(a)];
-            std::vector<int> back;
+            std::vector<int> back, holding;
             for (size_t m = i; m < end; ++m) {
                 const int v = moved_[m].second;
                 int k = first[v];
                 if (v <= 0 || k < 0 || active_[static_cast<size_t>(k)])
                     continue;
                 values.erase(std::find(values.begin(), values.end(), v));
-                do
-                    ++k;
-                while (k < examples_ && (codes[k] != v || !active_[static_cast<size_t>(k)]));
+                if (index_.isDense(a)) {
+                    do
+                        ++k;
+                    while (k < examples_ && (codes[k] != v || !active_[static_cast<size_t>(k)]));
+                } else {
+                    // A value of a column of many values is rare: its own
+                    // examples are looked through instead of the column.
+                    holding.clear();
+                    index_.AppendExamples(a, v, holding);
+                    auto next = std::upper_bound(holding.begin(), holding.end(), k);
+                    while (next != holding.end() && !active_[static_cast<size_t>(*next)])
+                        ++next;
+                    k = next == holding.end() ? examples_ : *next;
+                }
                 if (k < examples_) {
                     first[v] = k;
                     back.push_back(v);
@@ -689,23 +707,17 @@ void Cn2Search::CandidateComplex(const BeamCandidate& candidate, int* out) const
     out[candidate.column] = candidate.value;
 }
 
-void Cn2Search::ComputeFigures(const int* row, int& activeCovered, int& covered, double& entropy,
-                               double& significance) const
+void Cn2Search::EntropyFigures(const int* row, int& activeCovered, double& entropy) const
 {
     // row: per decision code j the covered examples of j, inactive at 2j and active at 2j + 1.
-    // The terms are formed and summed exactly as EntropyOfCounts and
-    // SignificanceOfCounts do, so that ties fall the same way.
+    // The terms are formed and summed exactly as EntropyOfCounts does, so that ties fall the same way.
     const int codes = slots_ / 2;
-    int count = row[0] + row[1];
     int active = row[1];
-    for (int j = 1; j < codes; ++j) {
+    for (int j = 1; j < codes; ++j)
         active += row[2 * j + 1];
-        count += row[2 * j] + row[2 * j + 1];
-    }
     activeCovered = active;
-    covered = count;
-    double sum = 0;
     if (active > 0) {
+        double sum = 0;
         const double* memo = active <= memoLimit_ ? entropyMemo_.data() + Triangle(active) : nullptr;
         for (int j = 1; j < codes; ++j) {
             const int c = row[2 * j + 1];
@@ -717,11 +729,24 @@ void Cn2Search::ComputeFigures(const int* row, int& activeCovered, int& covered,
     } else {
         entropy = 0;
     }
+}
+
+void Cn2Search::ComputeFigures(const int* row, int& activeCovered, int& covered, double& entropy,
+                               double& significance) const
+{
+    // The significance terms are formed and summed exactly as
+    // SignificanceOfCounts does, over every covered example of each decision.
+    EntropyFigures(row, activeCovered, entropy);
+    const int codes = slots_ / 2;
+    int count = row[0] + row[1];
+    for (int j = 1; j < codes; ++j)
+        count += row[2 * j] + row[2 * j + 1];
+    covered = count;
     if (count == 0 || examples_ == 0) {
         significance = 0;
         return;
     }
-    sum = 0;
+    double sum = 0;
     const bool memo = count <= memoLimit_;
     for (int j = 1; j < codes; ++j) {
         const int c = row[2 * j] + row[2 * j + 1];
@@ -731,6 +756,16 @@ void Cn2Search::ComputeFigures(const int* row, int& activeCovered, int& covered,
                           : SignificanceTerm(c, count, j));
     }
     significance = 2 * sum;
+}
+
+void Cn2Search::RefreshFigures(const int* row, Figures& f) const
+{
+    if (f.fixed) {
+        EntropyFigures(row, f.activeCovered, f.entropy);
+        return;
+    }
+    ComputeFigures(row, f.activeCovered, f.covered, f.entropy, f.significance);
+    f.fixed = true;
 }
 
 double Cn2Search::EntropyTerm(int c, int n) const
@@ -838,47 +873,58 @@ void Cn2Search::SyncPairRows(const int* complex)
     const size_t b = static_cast<size_t>(wantedStart_[static_cast<size_t>(column)] + value);
     const size_t selectors = static_cast<size_t>(wantedStart_[static_cast<size_t>(columns_)]);
     const size_t slots = static_cast<size_t>(slots_);
-    int* rows = pairCounts_.data() + b * selectors * slots;
-    char* dirty = pairDirty_.empty() ? nullptr : pairDirty_.data() + b * selectors;
-    const int* start = wantedStart_.data();
+    int* const rows = pairCounts_.data() + b * selectors * slots;
+    char* const dirty = pairDirty_.empty() ? nullptr : pairDirty_.data() + b * selectors;
+    const int* const start = wantedStart_.data();
+    const int* const key = key_.data();
     const int columns = columns_;
-    // Counts example k at each of its selectors, or (moving) moves it from
-    // its active slot (one above its key now) to its inactive one.
-    const auto add = [&](int k, bool moving) {
-        int* cells = rows + key_[static_cast<size_t>(k)];
-        const auto at = [&](size_t selector) {
-            int* cell = cells + selector * slots;
-            ++cell[0];
-            if (moving)
-                --cell[1];
-            if (dirty)
-                dirty[selector] = 1;
-        };
-        if (!smallCodes_.empty()) {
-            const uint8_t* row = smallCodes_.data() + static_cast<size_t>(k) * static_cast<size_t>(columns);
-            for (int c = 0; c < columns; ++c)
-                at(static_cast<size_t>(start[c]) + row[c]);
-        } else {
-            for (int c = 0; c < columns; ++c)
-                at(static_cast<size_t>(start[c] + std::max(Code(k, c), 0)));
-        }
-    };
+    const uint8_t* const small = smallCodes_.empty() ? nullptr : smallCodes_.data();
+    const size_t stride = static_cast<size_t>(columns);
     std::int64_t& synced = pairSynced_[b];
     const std::int64_t gone = static_cast<std::int64_t>(deactivated_.size());
     if (synced < 0) {
+        // Counted for the first time: every example of the selector, into
+        // rows whose figures have never been worked out (all marked dirty).
         std::vector<int> examples;
         index_.AppendExamples(column, value, examples);
-        for (int k : examples)
-            add(k, false);
+        constexpr size_t kAhead = 8;
+        const size_t size = examples.size();
+        for (size_t i = 0; i < size; ++i) {
+            const int k = examples[i];
+            int* const cells = rows + key[k];
+            if (small) {
+                if (i + kAhead < size)
+                    __builtin_prefetch(small + static_cast<size_t>(examples[i + kAhead]) * stride);
+                const uint8_t* const row = small + static_cast<size_t>(k) * stride;
+                for (int c = 0; c < columns; ++c)
+                    ++cells[(static_cast<size_t>(start[c]) + row[c]) * slots];
+            } else {
+                for (int c = 0; c < columns; ++c)
+                    ++cells[static_cast<size_t>(start[c] + std::max(Code(k, c), 0)) * slots];
+            }
+        }
     } else if (synced < gone) {
+        // Examples gone inactive since move from their active slot (one
+        // above their key now) to their inactive one.
+        const uint8_t* const has =
+            columnBytes_.empty() ? nullptr : columnBytes_.data() + static_cast<size_t>(column) * static_cast<size_t>(examples_);
+        const int* const codes = index_.columnCodes(column);
         for (std::int64_t i = synced; i < gone; ++i) {
             const int k = deactivated_[static_cast<size_t>(i)];
-            const bool has = !columnBytes_.empty()
-                                 ? columnBytes_[static_cast<size_t>(column) * static_cast<size_t>(examples_) + static_cast<size_t>(k)] == value
-                                 : index_.columnCodes(column)[k] == value;
-            if (!has)
+            if (has ? has[k] != value : codes[k] != value)
                 continue;
-            add(k, true);
+            int* const cells = rows + key[k];
+            for (int c = 0; c < columns; ++c) {
+                const size_t selector = small ? static_cast<size_t>(start[c]) + small[static_cast<size_t>(k) * stride + static_cast<size_t>(c)]
+                                              : static_cast<size_t>(start[c] + std::max(Code(k, c), 0));
+                int* const cell = cells + selector * slots;
+                ++cell[0];
+                --cell[1];
+            }
+            if (dirty)
+                for (int c = 0; c < columns; ++c)
+                    dirty[small ? static_cast<size_t>(start[c]) + small[static_cast<size_t>(k) * stride + static_cast<size_t>(c)]
+                                : static_cast<size_t>(start[c] + std::max(Code(k, c), 0))] = 1;
         }
     }
     synced = gone;
@@ -959,7 +1005,7 @@ void Cn2Search::AssignCountTable(int p, Scratch& sc)
         }
     e.cover.clear();
     e.table.assign(cells, 0);
-    e.figures.resize(cells / slots);
+    e.figures.assign(cells / slots, Figures{});
     e.dirty.assign(cells / slots, 1);
     e.used = passStamp_;
     cacheBytes_ += bytes;
@@ -1064,7 +1110,17 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
             if (!smallCodes_.empty()) {
                 const uint8_t* codes = smallCodes_.data();
                 const size_t stride = static_cast<size_t>(columns);
-                for (int k : covered) {
+                // The rows of a cover lie apart: each is asked for a few rows ahead.
+                constexpr size_t kAhead = 8;
+                const size_t size = covered.size();
+                const int* list = covered.data();
+                for (size_t i = 0; i < size; ++i) {
+                    if (i + kAhead < size) {
+                        const int ahead = list[i + kAhead];
+                        __builtin_prefetch(codes + static_cast<size_t>(ahead) * stride);
+                        __builtin_prefetch(key + ahead);
+                    }
+                    const int k = list[i];
                     const uint8_t* row = codes + static_cast<size_t>(k) * stride;
                     int* cells = table + key[k];
                     for (int c = 0; c < columns; ++c)
@@ -1159,7 +1215,7 @@ void Cn2Search::SpecializeMember(int p, Scratch& sc, std::vector<Run>& out, int 
                 const size_t selector = static_cast<size_t>(wantedStart_[static_cast<size_t>(a)] + v);
                 Figures& f = known[selector];
                 if (knownDirty[selector]) {
-                    ComputeFigures(row, f.activeCovered, f.covered, f.entropy, f.significance);
+                    RefreshFigures(row, f);
                     knownDirty[selector] = 0;
                 }
                 run.entropy = f.entropy;
@@ -1420,8 +1476,7 @@ const std::vector<Cn2Search::Run>* Cn2Search::BuildRuns(std::vector<Run>& runs)
                 if (i < 0)
                     continue;
                 Figures& f = rootFigures_[static_cast<size_t>(selector)];
-                ComputeFigures(baseCounts_.data() + static_cast<size_t>(selector) * static_cast<size_t>(slots_),
-                               f.activeCovered, f.covered, f.entropy, f.significance);
+                RefreshFigures(baseCounts_.data() + static_cast<size_t>(selector) * static_cast<size_t>(slots_), f);
                 Run& run = rootRuns_[static_cast<size_t>(i)];
                 run.entropy = f.entropy;
                 run.significance = f.significance;
@@ -1463,9 +1518,11 @@ const std::vector<Cn2Search::Run>* Cn2Search::BuildRuns(std::vector<Run>& runs)
         for (int p : work)
             SpecializeMember(p, scratch_[static_cast<size_t>(p)], runs);
     }
-    // The list holds at most cap_ candidates: the first ones.
+    // The list holds at most cap_ candidates: the first ones. A complex has
+    // at most one candidate per selector.
     std::int64_t total = 0;
-    for (size_t i = 0; i < runs.size(); ++i) {
+    const std::int64_t most = static_cast<std::int64_t>(work.size()) * wantedStart_[static_cast<size_t>(columns_)];
+    for (size_t i = 0; i < runs.size() && most >= cap_; ++i) {
         if (total + runs[i].count >= cap_) {
             runs[i].count = static_cast<int>(cap_ - total);
             runs.resize(runs[i].count > 0 ? i + 1 : i);

@@ -119,11 +119,15 @@ private:
         int activeCovered = 0;
         int covered = 0;
     };
+    // Figures kept per selector. A kept count row keeps its totals per
+    // decision as examples go inactive: its significance and covered number
+    // stay, and once worked out (fixed) only the entropy is formed again.
     struct Figures {
         double entropy = 0;
         double significance = 0;
         int activeCovered = 0;
         int covered = 0;
+        bool fixed = false;
     };
     // Per beam complex: its cover, hash, figures, and where it came from.
     struct Member {
@@ -159,6 +163,10 @@ private:
     int Rank(int column, int value) const;
     void ComputeFigures(const int* row, int& activeCovered, int& covered, double& entropy, double& significance) const;
     void MemberFigures(Member& member) const;
+    /// The entropy part of ComputeFigures alone.
+    void EntropyFigures(const int* row, int& activeCovered, double& entropy) const;
+    /// Brings kept figures up to date with their row.
+    void RefreshFigures(const int* row, Figures& f) const;
     double EntropyTerm(int count, int n) const;
     double SignificanceTerm(int count, int n, int decision) const;
     static size_t Triangle(int n) { return static_cast<size_t>(n) * static_cast<size_t>(n + 1) / 2; }

@@ -280,3 +280,21 @@ TEST(LearnFast, Cn2MatchesTheReferenceOnRandomTables)
         ExpectSameRules(reference::LearnCn2(t, o), fast, "trial " + std::to_string(trial));
     }
 }
+
+// A column of more values than the coverage index keeps as bit sets: the
+// order of its values among the active examples is kept up to date from
+// each value's own examples as rules take examples away.
+TEST(LearnFast, Cn2MatchesTheReferenceWithAColumnOfManyValues)
+{
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 6; ++trial) {
+        const dTable t = RandomTable(rng, 160 + 20 * trial, 2 + trial % 3, 3, 2 + trial % 2, 400);
+        const Dataset data = Dataset::FromTable(t, Dataset::Facts::ofSource);
+        ASSERT_FALSE(CoverageIndex(data).isDense(t.attributeCount - 2)) << "trial " << trial;
+        TableOptions o;
+        o.maxStar = 1 + trial % 4;
+        o.significanceThreshold = 0.5 * static_cast<double>(trial % 3);
+        NullSink sink;
+        ExpectSameRules(reference::LearnCn2(t, o), LearnCn2(data, o, sink), "trial " + std::to_string(trial));
+    }
+}
