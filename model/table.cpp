@@ -293,18 +293,35 @@ void dTable::ClearTable()
 
 bool dTable::LoadTable(std::string_view text, MessageSink& sink, Progress* progress)
 {
-    return Load(text, sink, progress, false);
+    return Load(text, sink, progress, false, nullptr);
 }
 
 bool dTable::LoadTableConsuming(std::string& text, MessageSink& sink, Progress* progress)
 {
-    const bool ok = Load(text, sink, progress, true);
+    const bool ok = Load(text, sink, progress, true, nullptr);
     std::string().swap(text);
     return ok;
 }
 
-bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, bool consume)
+bool dTable::LoadColumns(std::string_view text, std::vector<std::vector<int>>& columns, MessageSink& sink,
+                         Progress* progress)
 {
+    return Load(text, sink, progress, false, &columns);
+}
+
+bool dTable::LoadColumnsConsuming(std::string& text, std::vector<std::vector<int>>& columns, MessageSink& sink,
+                                  Progress* progress)
+{
+    const bool ok = Load(text, sink, progress, true, &columns);
+    std::string().swap(text);
+    return ok;
+}
+
+bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, bool consume,
+                  std::vector<std::vector<int>>* columns)
+{
+    if (columns)
+        columns->clear();
     auto fail = [&](int id, bool clear) {
         if (clear)
             ClearTable();
@@ -408,17 +425,43 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
     // The examples: counted and coded in one sweep. A failure further on
     // clears whatever was coded; on success every counted example holds all
     // F values and its separator, so the codes are those of a second pass.
+    // Each token takes at least two characters, which bounds the rows;
+    // reserved pages that are never written cost no memory.
+    const size_t bound = (L - std::min(L, pos)) / (2 * static_cast<size_t>(F) + 2) + 1;
+    bool read = false;
+    if (columns) {
+        columns->assign(static_cast<size_t>(kept), std::vector<int>());
+        for (std::vector<int>& column : *columns)
+            column.reserve(bound);
+        read = ReadExamples(t, pos, F, excluded, sink, progress, consume, [columns](int column, int code) {
+            (*columns)[static_cast<size_t>(column)].push_back(code);
+        });
+        if (!read)
+            columns->clear();
+    } else {
+        ReserveLarge(examples, bound * static_cast<size_t>(kept));
+        read = ReadExamples(t, pos, F, excluded, sink, progress, consume,
+                            [this](int, int code) { examples.push_back(code); });
+    }
+    return read;
+}
+
+template <class Put>
+bool dTable::ReadExamples(std::string_view t, size_t pos, int F, const std::vector<char>& excluded,
+                          MessageSink& sink, Progress* progress, bool consume, Put put)
+{
+    const size_t L = t.size();
     int E = 0;
     int S = 0;
     int got = F;
     bool lastValue = true;
-    {
-        // Each token takes at least two characters, which bounds the rows;
-        // reserved pages that are never written cost no memory.
-        const size_t bound = (L - std::min(L, pos)) / (2 * static_cast<size_t>(F) + 2) + 1;
-        ReserveLarge(examples, bound * static_cast<size_t>(kept));
-    }
-    std::vector<int> counters(static_cast<size_t>(kept), 0);
+    const bool anyExcluded = std::find(excluded.begin(), excluded.end(), char{1}) != excluded.end();
+    // The key of the unknown value's one-character text; a key no text has
+    // when the marker is no byte a token can hold.
+    const uint64_t unknownKey = unknownChar > 0 && unknownChar < 256
+                                    ? (uint64_t{1} << 56) | static_cast<uint64_t>(unknownChar)
+                                    : (uint64_t{1} << 56) | 0x100;
+    std::vector<int> counters(static_cast<size_t>(attributeCount), 0);
     std::string scratch;
     std::string_view value;
     uint64_t key = 0;
@@ -453,7 +496,7 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
             if (!lastValue)
                 break;
             ++got;
-            if (excluded[static_cast<size_t>(k)])
+            if (anyExcluded && excluded[static_cast<size_t>(k)])
                 continue;
             ValueList& list = valueLists[static_cast<size_t>(column)];
             int code = list.find(value, key);
@@ -465,11 +508,11 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
                 if (++counters[static_cast<size_t>(column)] > 2)
                     notBinary = true;
             }
-            if (value.size() == 1 && static_cast<unsigned char>(value[0]) == unknownChar) {
+            if (key == unknownKey) {
                 hasUnknowns = true;
                 code = 0;
             }
-            examples.push_back(code);
+            put(column, code);
             ++column;
         }
         if (lastValue)
