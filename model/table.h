@@ -193,10 +193,10 @@ public:
 private:
     bool Load(std::string_view text, MessageSink& sink, Progress* progress, bool consume,
               std::vector<std::vector<int>>* columns);
-    // The examples from pos on, each code handed to put(column, code).
-    template <class Put>
+    // The examples from pos on, their codes handed to codes row after row.
+    template <class Codes>
     bool ReadExamples(std::string_view text, size_t pos, int F, const std::vector<char>& excluded, MessageSink& sink,
-                      Progress* progress, bool consume, Put put);
+                      Progress* progress, bool consume, Codes& codes);
 };
 
 /// The text of every value of a table followed by its blank, by column and
