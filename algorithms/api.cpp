@@ -146,30 +146,35 @@ bool UnorderedFor(const RuleModel& model, const ClassifyOptions& options)
 
 namespace {
 
-// The dataset of the table that load(table, sink) reads, or its refusal.
+// The dataset of the table that load(table, columns, sink) reads, its
+// codes straight into columns, or its refusal.
 template <class Load>
 Outcome<Dataset> DatasetOfLoad(int unknownChar, Load load)
 {
     dTable table;
     table.unknownChar = unknownChar;
+    std::vector<std::vector<int>> columns;
     CollectingSink sink;
-    if (!load(table, sink))
+    if (!load(table, columns, sink))
         return Refused<Dataset>(sink);
-    // The table is not needed beside the dataset.
-    return Dataset::FromTable(std::move(table));
+    return Dataset::FromColumns(std::move(table), std::move(columns));
 }
 
 }  // namespace
 
 Outcome<Dataset> ReadDataset(std::string_view text, int unknownChar)
 {
-    return DatasetOfLoad(unknownChar, [text](dTable& table, MessageSink& sink) { return table.LoadTable(text, sink); });
+    return DatasetOfLoad(unknownChar, [text](dTable& table, std::vector<std::vector<int>>& columns, MessageSink& sink) {
+        return table.LoadColumns(text, columns, sink);
+    });
 }
 
 Outcome<Dataset> ReadDatasetConsuming(std::string& text, int unknownChar)
 {
     return DatasetOfLoad(unknownChar,
-                         [&text](dTable& table, MessageSink& sink) { return table.LoadTableConsuming(text, sink); });
+                         [&text](dTable& table, std::vector<std::vector<int>>& columns, MessageSink& sink) {
+                             return table.LoadColumnsConsuming(text, columns, sink);
+                         });
 }
 
 std::string WriteDataset(const Dataset& data) { return data.empty() ? std::string() : data.ToTable().TableText(); }

@@ -123,6 +123,25 @@ Dataset Dataset::FromTable(dTable&& table, Facts facts)
     return d;
 }
 
+Dataset Dataset::FromColumns(dTable&& table, std::vector<std::vector<int>> columns, Facts facts)
+{
+    Dataset d;
+    const bool sourceUnknowns = table.hasUnknowns;
+    const bool sourceInconsistent = table.inconsistent;
+    d.count_ = std::max(table.exampleCount, 0);
+    d.inOrder_ = true;
+    d.codes_ = std::make_shared<const std::vector<std::vector<int>>>(std::move(columns));
+    d.schema_ = std::make_shared<const Schema>(Schema::Of(std::move(table)));
+    table.ClearTable();
+    if (facts == Facts::Own) {
+        d.hasUnknowns_ = sourceUnknowns;
+        d.FindConflicts();
+    } else {
+        d.SettleFacts(facts, sourceUnknowns, sourceInconsistent);
+    }
+    return d;
+}
+
 Dataset Dataset::Rows(std::vector<int> rows, Facts facts) const
 {
     Dataset d;
@@ -225,6 +244,11 @@ void Dataset::ComputeFacts()
             hasUnknowns_ = zero;
         }
     }
+    FindConflicts();
+}
+
+void Dataset::FindConflicts()
+{
     // The one definition of a conflict is the consistency check's, which
     // reads the columns in place.
     inconsistent_ = count_ > 0 && HasConflicts(*this);

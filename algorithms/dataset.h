@@ -59,6 +59,12 @@ public:
     /// is given back to the system once it is moved, so that the table and
     /// the dataset are never held in full at once. The table is left empty.
     static Dataset FromTable(dTable&& table, Facts facts = Facts::Own);
+    /// The data of a table loaded by column (dTable::LoadColumns): the table
+    /// gives its columns' names and values and is left empty, columns its
+    /// codes. Its facts as for FromTable, save that the loader's unknown-value
+    /// flag, which marks exactly the codes 0 it wrote, stands for a scan of
+    /// the codes.
+    static Dataset FromColumns(dTable&& table, std::vector<std::vector<int>> columns, Facts facts = Facts::Own);
 
     /// The view of the listed rows (indices into this dataset), in that order.
     Dataset Rows(std::vector<int> rows, Facts facts = Facts::Own) const;
@@ -117,6 +123,8 @@ public:
 
 private:
     void ComputeFacts();
+    /// The conflict flag, from the consistency check.
+    void FindConflicts();
     /// The facts as `facts` asks: computed from the rows, the source's, or none.
     void SettleFacts(Facts facts, bool sourceUnknowns, bool sourceInconsistent);
     /// The row of the columns that row r of this view is.

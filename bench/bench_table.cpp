@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "veltrane/algorithms/api.h"
 #include "veltrane/algorithms/consistency.h"
 #include "generate.h"
 #include "veltrane/model/table.h"
@@ -79,6 +80,40 @@ void BM_TableTextMillionStreamed(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_TableTextMillionStreamed)->Unit(benchmark::kMillisecond);
+
+// The same text read into a dataset through the API: the codes by column,
+// then the dataset's facts (the conflict check included).
+void BM_ReadDataset(benchmark::State& state)
+{
+    const std::string& text = state.range(0) == 100000 ? LargeText() : MillionText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadDataset(text).ok());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadDataset)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The load alone, codes by column.
+void BM_LoadColumns(benchmark::State& state)
+{
+    const std::string& text = state.range(0) == 100000 ? LargeText() : MillionText();
+    for (auto _ : state) {
+        dTable t;
+        std::vector<std::vector<int>> columns;
+        NullSink quiet;
+        benchmark::DoNotOptimize(t.LoadColumns(text, columns, quiet));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LoadColumns)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Whether a dataset of a million rows holds a conflict, its columns read in place.
+void BM_DatasetConflictsMillion(benchmark::State& state)
+{
+    const Dataset data = Dataset::FromTable(Loaded(MillionText()), Dataset::Facts::clean);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HasConflicts(data));
+}
+BENCHMARK(BM_DatasetConflictsMillion)->Unit(benchmark::kMillisecond);
 
 void BM_ConsistencyMillion(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // The memory and time of reading a table file into a dataset through the
-// typed API (ReadDataset: text to table to dataset, with the dataset's facts;
-// with --consume ReadDatasetConsuming, which gives the text back as it reads).
+// typed API (ReadDataset: the text's codes straight into the dataset's
+// columns, then the dataset's facts; with --consume ReadDatasetConsuming,
+// which gives the text back as it reads).
 //
 //   read_peak TABLE.d [--consume] [--unknown-char C]
 //

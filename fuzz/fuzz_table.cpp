@@ -78,11 +78,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CountingSink sink;
         bool ok = t.LoadTable(text, sink);
         Require(sink.count == (ok ? 0 : 1));
+        // The load by column reads the same outcome, the codes of the rows
+        // column by column.
+        dTable byColumn;
+        byColumn.unknownChar = unknownChar;
+        std::vector<std::vector<int>> columns;
+        CountingSink columnSink;
+        Require(byColumn.LoadColumns(text, columns, columnSink) == ok && columnSink.count == sink.count);
         if (!ok) {
             Require(t.empty());
+            Require(byColumn.empty() && columns.empty());
             continue;
         }
         CheckModel(t);
+        Require(columns.size() == static_cast<size_t>(t.attributeCount) && byColumn.examples.empty());
+        for (int c = 0; c < t.attributeCount; ++c) {
+            Require(columns[static_cast<size_t>(c)].size() == static_cast<size_t>(t.exampleCount));
+            for (int k = 0; k < t.exampleCount; ++k)
+                Require(columns[static_cast<size_t>(c)][static_cast<size_t>(k)] == t.code(k, c));
+        }
+        Require(byColumn.exampleCount == t.exampleCount && byColumn.hasUnknowns == t.hasUnknowns &&
+                byColumn.notBinary == t.notBinary && byColumn.valueTotal == t.valueTotal);
 
         // The written text reads back to itself, unless a token took in a
         // "!" or "," as the first character after a comment inside it.
@@ -120,6 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(CheckConsistency(data).pairs == r.pairs);
         const Dataset taken = Dataset::FromTable(std::move(copy));
         Require(taken.RowCodes() == data.RowCodes() && taken.inconsistent() == data.inconsistent());
+        const Dataset read = Dataset::FromColumns(std::move(byColumn), std::move(columns));
+        Require(read.RowCodes() == data.RowCodes() && read.inconsistent() == data.inconsistent() &&
+                read.hasUnknowns() == data.hasUnknowns());
     }
     return 0;
 }

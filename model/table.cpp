@@ -195,10 +195,20 @@ inline uint64_t NotPlainBytes(uint64_t w)
 // and the comma, as a set of bits by byte value.
 constexpr uint64_t kTokenEnds = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n') | (1ull << ',');
 
+// A token of the examples as ExampleToken reads it: its text (a view of the
+// table's text or of the scratch string), its ValueList key, where reading
+// goes on, and whether a token was read. Handed back by value, so that the
+// reading loop keeps it and its position in registers.
+struct ExampleTok {
+    std::string_view text;
+    uint64_t key = 0;
+    size_t next = 0;
+    bool ok = false;
+};
+
 // ExampleToken past its blanks (p is the first byte that is not one): a
 // plain run taken byte by byte, else NextToken from pos.
-[[gnu::noinline]] bool ExampleTokenRest(std::string_view text, size_t& pos, size_t p, std::string& scratch, std::string_view& token,
-                      uint64_t& key)
+[[gnu::noinline]] ExampleTok ExampleTokenRest(std::string_view text, size_t pos, size_t p, std::string& scratch)
 {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
@@ -207,26 +217,20 @@ constexpr uint64_t kTokenEnds = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') 
         while (p < n && kCharClass[s[p]] == kPlain)
             ++p;
         if (p == n || kCharClass[s[p]] == kBlankChar || s[p] == ',') {
-            token = text.substr(start, p - start);
-            key = ValueList::KeyOf(token);
-            pos = p + 1;  // past the end of the text too, as NextToken leaves it
-            return true;
+            const std::string_view token = text.substr(start, p - start);
+            // Past the end of the text too, as NextToken leaves it.
+            return {token, ValueList::KeyOf(token), p + 1, true};
         }
     }
     const bool ok = NextToken(text, pos, scratch);
-    token = scratch;
-    key = ValueList::KeyOf(token);
-    return ok;
+    return {scratch, ValueList::KeyOf(scratch), pos, ok};
 }
 
-// NextToken for the examples: a run of plain characters ended by white
-// space, a comma or the end of the text is taken as a view of the text in
-// one sweep; anything else (comments, control characters, a lone comma) is
-// left to NextToken, which the result always equals. key is the token's
-// ValueList key.
-[[gnu::always_inline]] inline bool ExampleToken(std::string_view text, size_t& pos, std::string& scratch,
-                                                std::string_view& token,
-                         uint64_t& key)
+// NextToken for the examples from pos: a run of plain characters ended by
+// white space, a comma or the end of the text is taken as a view of the text
+// in one sweep; anything else (comments, control characters, a lone comma)
+// is left to NextToken, which the result always equals.
+[[gnu::always_inline]] inline ExampleTok ExampleToken(std::string_view text, size_t pos, std::string& scratch)
 {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
@@ -242,15 +246,68 @@ constexpr uint64_t kTokenEnds = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') 
             const unsigned length = static_cast<unsigned>(std::countr_zero(stops)) >> 3;  // 8 when none
             const unsigned after = s[p + (length & 7)];
             if (length - 1 < 7 && after < 64 && ((kTokenEnds >> after) & 1) != 0) {
-                token = text.substr(p, length);
-                key = (w & ((uint64_t{1} << (8 * length)) - 1)) | (static_cast<uint64_t>(length) << 56);
-                pos = p + length + 1;
-                return true;
+                const uint64_t key = (w & ((uint64_t{1} << (8 * length)) - 1)) | (static_cast<uint64_t>(length) << 56);
+                return {std::string_view(text.data() + p, length), key, p + length + 1, true};
             }
         }
     }
-    return ExampleTokenRest(text, pos, p, scratch, token, key);
+    return ExampleTokenRest(text, pos, p, scratch);
 }
+
+// Codes handed on row after row, into the table's examples.
+struct RowCodes {
+    std::vector<int>& examples;
+
+    void RowStart() {}
+    void Put(int code) { examples.push_back(code); }
+    void Finish() {}
+};
+
+// Codes handed on row after row, gathered a block of rows at a time where
+// the cache holds them and then moved to the ends of the columns one column
+// after the other, so that each column is written in one sweep rather than
+// all of them a code at a time.
+class ColumnCodes {
+public:
+    explicit ColumnCodes(std::vector<std::vector<int>>& columns) : columns_(columns)
+    {
+        constexpr size_t kBlockCells = size_t{1} << 14;
+        const size_t width = std::max<size_t>(columns.size(), 1);
+        cells_ = std::max(kBlockCells / width, size_t{1}) * width;
+        block_.reserve(cells_ + width);
+    }
+
+    /// A row begins: the rows before it are whole.
+    void RowStart()
+    {
+        if (block_.size() >= cells_)
+            Flush();
+    }
+    void Put(int code) { block_.push_back(code); }
+    /// The last row is whole.
+    void Finish() { Flush(); }
+
+private:
+    void Flush()
+    {
+        const size_t width = columns_.size();
+        const size_t rows = width == 0 ? 0 : block_.size() / width;
+        const int* in = block_.data();
+        for (size_t c = 0; c < width; ++c) {
+            std::vector<int>& column = columns_[c];
+            const size_t at = column.size();
+            column.resize(at + rows);
+            int* out = column.data() + at;
+            for (size_t r = 0; r < rows; ++r)
+                out[r] = in[r * width + c];
+        }
+        block_.clear();
+    }
+
+    std::vector<std::vector<int>>& columns_;
+    std::vector<int> block_;  // whole rows, row after row
+    size_t cells_ = 0;        // a block is moved once it holds this many codes
+};
 
 }  // namespace
 
@@ -293,18 +350,35 @@ void dTable::ClearTable()
 
 bool dTable::LoadTable(std::string_view text, MessageSink& sink, Progress* progress)
 {
-    return Load(text, sink, progress, false);
+    return Load(text, sink, progress, false, nullptr);
 }
 
 bool dTable::LoadTableConsuming(std::string& text, MessageSink& sink, Progress* progress)
 {
-    const bool ok = Load(text, sink, progress, true);
+    const bool ok = Load(text, sink, progress, true, nullptr);
     std::string().swap(text);
     return ok;
 }
 
-bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, bool consume)
+bool dTable::LoadColumns(std::string_view text, std::vector<std::vector<int>>& columns, MessageSink& sink,
+                         Progress* progress)
 {
+    return Load(text, sink, progress, false, &columns);
+}
+
+bool dTable::LoadColumnsConsuming(std::string& text, std::vector<std::vector<int>>& columns, MessageSink& sink,
+                                  Progress* progress)
+{
+    const bool ok = Load(text, sink, progress, true, &columns);
+    std::string().swap(text);
+    return ok;
+}
+
+bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, bool consume,
+                  std::vector<std::vector<int>>* columns)
+{
+    if (columns)
+        columns->clear();
     auto fail = [&](int id, bool clear) {
         if (clear)
             ClearTable();
@@ -408,20 +482,41 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
     // The examples: counted and coded in one sweep. A failure further on
     // clears whatever was coded; on success every counted example holds all
     // F values and its separator, so the codes are those of a second pass.
+    // Each token takes at least two characters, which bounds the rows;
+    // reserved pages that are never written cost no memory.
+    const size_t bound = (L - std::min(L, pos)) / (2 * static_cast<size_t>(F) + 2) + 1;
+    if (columns) {
+        columns->assign(static_cast<size_t>(kept), std::vector<int>());
+        for (std::vector<int>& column : *columns)
+            column.reserve(bound);
+        ColumnCodes codes(*columns);
+        if (ReadExamples(t, pos, F, excluded, sink, progress, consume, codes))
+            return true;
+        columns->clear();
+        return false;
+    }
+    ReserveLarge(examples, bound * static_cast<size_t>(kept));
+    RowCodes codes{examples};
+    return ReadExamples(t, pos, F, excluded, sink, progress, consume, codes);
+}
+
+template <class Codes>
+bool dTable::ReadExamples(std::string_view t, size_t pos, int F, const std::vector<char>& excluded,
+                          MessageSink& sink, Progress* progress, bool consume, Codes& codes)
+{
+    const size_t L = t.size();
     int E = 0;
     int S = 0;
     int got = F;
     bool lastValue = true;
-    {
-        // Each token takes at least two characters, which bounds the rows;
-        // reserved pages that are never written cost no memory.
-        const size_t bound = (L - std::min(L, pos)) / (2 * static_cast<size_t>(F) + 2) + 1;
-        ReserveLarge(examples, bound * static_cast<size_t>(kept));
-    }
-    std::vector<int> counters(static_cast<size_t>(kept), 0);
+    const bool anyExcluded = std::find(excluded.begin(), excluded.end(), char{1}) != excluded.end();
+    // The key of the unknown value's one-character text; a key no text has
+    // when the marker is no byte a token can hold.
+    const uint64_t unknownKey = unknownChar > 0 && unknownChar < 256
+                                    ? (uint64_t{1} << 56) | static_cast<uint64_t>(unknownChar)
+                                    : (uint64_t{1} << 56) | 0x100;
+    std::vector<int> counters(static_cast<size_t>(attributeCount), 0);
     std::string scratch;
-    std::string_view value;
-    uint64_t key = 0;
     // Progress goes by the share of the text read, a two-hundredth at a time.
     ProgressMeter meter(progress, static_cast<std::int64_t>(L));
     const size_t stride = std::max<size_t>(L / 200, 1);
@@ -444,16 +539,21 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
                 return false;
             }
         }
+        codes.RowStart();
         got = 0;
         int column = 0;
         for (int k = 0; k < F; ++k) {
             if (pos >= L)
                 break;
-            lastValue = ExampleToken(t, pos, scratch, value, key);
+            const ExampleTok token = ExampleToken(t, pos, scratch);
+            pos = token.next;
+            lastValue = token.ok;
             if (!lastValue)
                 break;
+            const std::string_view value = token.text;
+            const uint64_t key = token.key;
             ++got;
-            if (excluded[static_cast<size_t>(k)])
+            if (anyExcluded && excluded[static_cast<size_t>(k)])
                 continue;
             ValueList& list = valueLists[static_cast<size_t>(column)];
             int code = list.find(value, key);
@@ -465,17 +565,18 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
                 if (++counters[static_cast<size_t>(column)] > 2)
                     notBinary = true;
             }
-            if (value.size() == 1 && static_cast<unsigned char>(value[0]) == unknownChar) {
+            if (key == unknownKey) {
                 hasUnknowns = true;
                 code = 0;
             }
-            examples.push_back(code);
+            codes.Put(code);
             ++column;
         }
         if (lastValue)
             ++E;
-        ExampleToken(t, pos, scratch, value, key);
-        if (value.empty() || value[0] != ';')
+        const ExampleTok separator = ExampleToken(t, pos, scratch);
+        pos = separator.next;
+        if (separator.text.empty() || separator.text[0] != ';')
             S = E;
         if (got < F)
             break;
@@ -488,6 +589,7 @@ bool dTable::Load(std::string_view text, MessageSink& sink, Progress* progress, 
             sink.error(StringText(msg::kExampleCount));
         return false;
     }
+    codes.Finish();
     exampleCount = E;
     meter.Finish();
     return true;

@@ -138,6 +138,14 @@ public:
     /// text and its codes are never held in full at once. text is empty
     /// afterwards.
     bool LoadTableConsuming(std::string& text, MessageSink& sink, Progress* progress = nullptr);
+    /// The loads above with the examples' codes written column by column
+    /// into columns (one vector of exampleCount codes per column) in place of
+    /// examples, which stays empty: for a reader that keeps the codes by
+    /// column. columns is emptied when the load fails.
+    bool LoadColumns(std::string_view text, std::vector<std::vector<int>>& columns, MessageSink& sink,
+                     Progress* progress = nullptr);
+    bool LoadColumnsConsuming(std::string& text, std::vector<std::vector<int>>& columns, MessageSink& sink,
+                              Progress* progress = nullptr);
 
     /// The text of the table: empty for an empty table, and when stopped
     /// (progress is then marked stopped).
@@ -183,7 +191,12 @@ public:
     void ClearTable();
 
 private:
-    bool Load(std::string_view text, MessageSink& sink, Progress* progress, bool consume);
+    bool Load(std::string_view text, MessageSink& sink, Progress* progress, bool consume,
+              std::vector<std::vector<int>>* columns);
+    // The examples from pos on, their codes handed to codes row after row.
+    template <class Codes>
+    bool ReadExamples(std::string_view text, size_t pos, int F, const std::vector<char>& excluded, MessageSink& sink,
+                      Progress* progress, bool consume, Codes& codes);
 };
 
 /// The text of every value of a table followed by its blank, by column and

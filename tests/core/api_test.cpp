@@ -143,14 +143,24 @@ TEST(Dataset, TextReadAndWritten)
 
     // A text read and given back gives the same dataset or the same refusal.
     for (const std::string& text : {golf, std::string(kConflicting), std::string("< a d >\r\n[ x c ]\r\n1 p ;\r\n2 ;\r\n"),
-                                    std::string("< d > [ c ]")}) {
+                                    std::string("< d > [ c ]"),
+                                    std::string("< a x a d >\r\n[ u v w c ]\r\n* 1 * p ;\r\n2 * * q ;\r\n* 2 * q ;\r\n"),
+                                    std::string("< a x d >\r\n[ u v c ]\r\n1 * p ;\r\n1 2 q ;\r\n")}) {
         std::string taken = text;
         Outcome<Dataset> consumed = ReadDatasetConsuming(taken, '*');
         EXPECT_TRUE(taken.empty());
         Outcome<Dataset> read = ReadDataset(text, '*');
         ASSERT_EQ(consumed.ok(), read.ok()) << text;
-        if (read)
+        if (read) {
             ExpectSameDataset(*consumed, *read, text);
+            // The codes go straight into the columns: the dataset of the
+            // table read row by row, its facts included.
+            dTable table;
+            table.unknownChar = '*';
+            NullSink quiet;
+            ASSERT_TRUE(table.LoadTable(text, quiet));
+            ExpectSameDataset(*read, Dataset::FromTable(table), text);
+        }
         else
             EXPECT_EQ(consumed.refusal().text, read.refusal().text);
     }

@@ -25,12 +25,57 @@ struct Loaded {
     std::vector<RecordingSink::Entry> shown;
 };
 
+// The texts of what a sink was shown, one line each.
+std::string ShownTexts(const RecordingSink& sink)
+{
+    std::string all;
+    for (const RecordingSink::Entry& e : sink.shown)
+        all += std::to_string(static_cast<int>(e.kind)) + " " + e.caption + ": " + e.text + "\n";
+    return all;
+}
+
+// Loads input row by row, and checks on the way that the loads by column,
+// from a kept and from a consumed text, read the same: the same outcome and
+// messages, the same model, and the rows' codes column by column.
 Loaded Load(const std::string& input, int unknownChar = '?')
 {
     dTable t;
     t.unknownChar = unknownChar;
     RecordingSink sink;
     bool ok = t.LoadTable(input, sink);
+    for (bool consume : {false, true}) {
+        dTable byColumn;
+        byColumn.unknownChar = unknownChar;
+        RecordingSink columnSink;
+        std::vector<std::vector<int>> columns(2, std::vector<int>{7});  // left from before: dropped
+        std::string taken = input;
+        const bool columnOk = consume ? byColumn.LoadColumnsConsuming(taken, columns, columnSink)
+                                      : byColumn.LoadColumns(input, columns, columnSink);
+        EXPECT_EQ(columnOk, ok) << input;
+        EXPECT_EQ(ShownTexts(columnSink), ShownTexts(sink)) << input;
+        EXPECT_TRUE(byColumn.examples.empty()) << input;
+        if (!columnOk) {
+            EXPECT_TRUE(columns.empty()) << input;
+            EXPECT_TRUE(byColumn.empty()) << input;
+            continue;
+        }
+        // The rows' codes gathered back from the columns.
+        std::vector<int> rows;
+        for (int k = 0; k < t.exampleCount; ++k)
+            for (size_t c = 0; c < columns.size(); ++c)
+                rows.push_back(static_cast<size_t>(k) < columns[c].size() ? columns[c][static_cast<size_t>(k)] : -1);
+        EXPECT_EQ(columns.size(), static_cast<size_t>(t.attributeCount)) << input;
+        for (const std::vector<int>& column : columns)
+            EXPECT_EQ(column.size(), static_cast<size_t>(t.exampleCount)) << input;
+        EXPECT_EQ(rows, t.examples) << input;
+        EXPECT_EQ(byColumn.exampleCount, t.exampleCount);
+        EXPECT_EQ(byColumn.hasUnknowns, t.hasUnknowns) << input;
+        EXPECT_EQ(byColumn.notBinary, t.notBinary) << input;
+        EXPECT_EQ(byColumn.valueTotal, t.valueTotal) << input;
+        EXPECT_EQ(byColumn.decisionValueCount, t.decisionValueCount) << input;
+        byColumn.examples = rows;
+        EXPECT_EQ(byColumn.TableText(), t.TableText()) << input;
+    }
     return {ok, t.TableText(), sink.shown};
 }
 
