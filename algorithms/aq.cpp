@@ -1183,7 +1183,6 @@ void AqSearch::CountMember(StepPart& w, int i, const std::vector<Request>& reque
     // otherwise the words themselves.
     const bool wide = wideCounting_;
     const int wordCount = cover.wordCount();
-    const int blockedWords = wide ? wordCount : 0;
     const int pu = starPos_[static_cast<size_t>(i)];
     const int pn = starNeg_[static_cast<size_t>(i)];
     // A cover with examples enough to touch most blocks is counted on every
@@ -1216,27 +1215,25 @@ void AqSearch::CountMember(StepPart& w, int i, const std::vector<Request>& reque
         for (size_t b = 0; b < blocks; ++b)
             w.blockIndex[b] = static_cast<int>(b);
     }
-    if (blockedWords == 0) {
+    if (!wide) {
         // Every word listed as it is (kept in locals: the buffers' stores
         // could otherwise alias their own pointers).
         int* const index = w.wordIndexU.data();
         ExampleSet::Word* const wordsU = w.wordsU.data();
         ExampleSet::Word* const wordsN = w.wordsN.data();
-        size_t filled = 0;
         for (const int word : words) {
             const ExampleSet::Word x = coverWords[word] & u[word];
             const ExampleSet::Word y = coverWords[word] & n[word];
-            index[filled] = word;
-            wordsU[filled] = x;
-            wordsN[filled] = y;
-            filled += (x | y) != 0;
+            index[m] = word;
+            wordsU[m] = x;
+            wordsN[m] = y;
+            m += (x | y) != 0;
         }
-        m = filled;
-    }
-    for (int word : blockedWords == 0 ? kNoWords : words) {
-        const ExampleSet::Word x = coverWords[word] & u[word];
-        const ExampleSet::Word y = coverWords[word] & n[word];
-        if (word < blockedWords) {
+    } else {
+        // Every word lies in a block of eight.
+        for (const int word : words) {
+            const ExampleSet::Word x = coverWords[word] & u[word];
+            const ExampleSet::Word y = coverWords[word] & n[word];
             if ((x | y) == 0)
                 continue;
             if ((word >> 3) != lastBlock) {
@@ -1248,12 +1245,7 @@ void AqSearch::CountMember(StepPart& w, int i, const std::vector<Request>& reque
             }
             w.blocksU[(blocks - 1) * 8 + static_cast<size_t>(word & 7)] = x;
             w.blocksN[(blocks - 1) * 8 + static_cast<size_t>(word & 7)] = y;
-            continue;
         }
-        w.wordIndexU[m] = word;
-        w.wordsU[m] = x;
-        w.wordsN[m] = y;
-        m += (x | y) != 0;
     }
     // Selectors on dense columns without unknown values are counted several
     // at a time in one pass over the words; a negation is the rest of an

@@ -536,14 +536,8 @@ EvaluationStatus CrossValidate(const dTable& table, const std::string& tableTitl
                                const CrossValidationOptions& options, MessageSink& sink, CrossValidation& out,
                                Progress* progress)
 {
-    out = CrossValidation();
-    if (table.empty()) {
-        sink.error(StringText(msg::kTableErrorsLearn));
-        return EvaluationStatus::Refused;
-    }
-    if (!CanSplit(table, options.folds, sink))
-        return EvaluationStatus::Refused;
-    // The folds are dealt from the table's rows as a dataset that carries its flags along.
+    // The table's rows as a dataset that carries its flags along; it refuses
+    // what Split refuses, in the same order.
     return CrossValidate(Dataset::FromTable(table, Dataset::Facts::ofSource), tableTitle, options, sink, out, progress);
 }
 
@@ -552,7 +546,7 @@ EvaluationStatus CrossValidate(const Dataset& data, const std::string& tableTitl
                                Progress* progress)
 {
     out = CrossValidation();
-    // The refusals of a table that cannot be split, in the same order.
+    // The refusals of a table that cannot be split (CanSplit's), in its order.
     if (data.empty() || data.columns() < 1) {
         sink.error(StringText(msg::kTableErrorsLearn));
         return EvaluationStatus::Refused;
